@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace devservice {
+
+// Command-line options of kavren-devservice. Port 0 picks a free port; the chosen ports are
+// printed on the ready line.
+struct DevServiceOptions
+{
+    std::string bindAddress = "127.0.0.1";
+    int httpPort = 60080;
+    int sessionPort = 60001;
+    std::string pagesDir;   // default: <exe dir>/devservice/pages, else the source tree's pages
+    std::string logPath;    // empty: log to standard output only
+
+    // Returns false (and fills error) for an unknown or malformed option.
+    bool parse(int argc, char** argv, std::string* error);
+    static std::string usage();
+};
+
+} // namespace devservice
