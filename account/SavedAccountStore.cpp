@@ -1,11 +1,11 @@
 #include "account/SavedAccountStore.h"
 
+#include "platform/AtomicFile.h"
 #include "session/CompactJson.h"
 #include "session/CurrentUser.h"
 #include "session/MemberReader.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <json/json.h>
 
@@ -73,7 +73,12 @@ QList<SavedAccount> SavedAccountStore::parse(const QByteArray& fileContent)
 void SavedAccountStore::load()
 {
     QFile file(m_path);
-    m_accounts = file.open(QIODevice::ReadOnly) ? parse(file.readAll()) : QList<SavedAccount>();
+    // A file beyond the bound is not one we wrote: it reads as malformed, without reading it.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
+        m_accounts.clear();
+        return;
+    }
+    m_accounts = parse(file.read(kMaxFileSize));
 }
 
 QString SavedAccountStore::loginTimeText(const QDateTime& time)
@@ -119,13 +124,9 @@ bool SavedAccountStore::write(const QList<SavedAccount>& accounts) const
     Json::Value root(Json::objectValue);
     root["userinfolist"] = list;
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Passwords may be in it: only the user may read it.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(session::CompactJson::write(root));
-    return file.commit();
+    return platform::AtomicFile::write(m_path, session::CompactJson::write(root),
+                                       platform::AtomicFile::kPrivatePermissions);
 }
 
 QByteArray SavedAccountStore::bindJson(const QList<SavedAccount>& accounts, const QString& loggedOut)

@@ -13,12 +13,17 @@ struct CurrentUser;
 namespace account {
 
 // "UserInfo.json": the accounts that logged in on this machine, most recent first. Reading is
-// lenient (a missing or malformed file, or members of the wrong type, read as no accounts);
-// writing replaces the file atomically and leaves it readable by the user only, since it may
-// hold passwords.
+// lenient (a missing, malformed or oversized file, or members of the wrong type, read as no
+// accounts); writing replaces the file atomically (never through a link) and leaves it readable
+// by the user only, since it may hold passwords.
 class SavedAccountStore
 {
 public:
+    // A file larger than this reads as malformed (no accounts). One account takes about 150
+    // bytes, so the bound holds thousands of them and is parsed in a few milliseconds, while a
+    // runaway file (tens of megabytes) can neither freeze the windows nor take hundreds of MB.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
     explicit SavedAccountStore(QString path);
 
     // Reads the file into the loaded list, newest login first.

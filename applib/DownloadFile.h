@@ -11,7 +11,7 @@ namespace applib {
 
 // Called by the updater form, on the download's thread, when a stale file at the local path
 // cannot be deleted; the call then returns Stopped. The engine itself never shows anything:
-// the updater hands in a hook that lets its GUI thread tell the user (see StaleFileNotice).
+// the updater hands in a hook that lets its GUI thread tell the user (see updater/StaleFileNotice).
 using StaleFileHook = std::function<void(const QString& localPath)>;
 
 // Fetches an http or https URL into localPath, resuming an earlier interrupted attempt whose

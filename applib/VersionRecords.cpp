@@ -1,5 +1,7 @@
 #include "applib/VersionRecords.h"
 
+#include "platform/JsonReader.h"
+
 #include <QFile>
 
 #include <json/json.h>
@@ -11,11 +13,7 @@ namespace applib {
 QString VersionRecords::installedVersionsTextOf(const QByteArray& recordFile)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const bool parsed =
-        reader->parse(recordFile.constData(), recordFile.constData() + recordFile.size(), &root, &errors);
+    const bool parsed = platform::JsonReader::parse(recordFile, &root);
     if (!parsed || !root.isObject() || !root["SoftVersionList"].isArray() || root["SoftVersionList"].empty())
         return QStringLiteral("null\n");
     Json::Value copy(Json::arrayValue);
@@ -26,9 +24,9 @@ QString VersionRecords::installedVersionsTextOf(const QByteArray& recordFile)
     return QString::fromStdString(Json::writeString(writer, copy) + '\n');
 }
 
-QString VersionRecords::installedVersionsText(const QString& exeDir)
+QString VersionRecords::installedVersionsText(const QString& dataDir)
 {
-    QFile file(exeDir + QStringLiteral("/DownLoadAppInfo.json"));
+    QFile file(dataDir + QStringLiteral("/DownLoadAppInfo.json"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("null\n");
     return installedVersionsTextOf(file.readAll());

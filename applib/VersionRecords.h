@@ -12,7 +12,7 @@ public:
     // The first list's records as the page's GetSoftVersion receives them: the array of records
     // printed with three-space indents and a line feed, or "null\n" when there is no file, it
     // does not parse, or its list is missing or empty.
-    static QString installedVersionsText(const QString& exeDir);
+    static QString installedVersionsText(const QString& dataDir);
     static QString installedVersionsTextOf(const QByteArray& recordFile);
 };
 

@@ -1,25 +1,25 @@
 #include "browser/BrowserRuntime.h"
 
 #include "browser/ClientApp.h"
+#include "platform/JsonReader.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QWebEngineProfile>
+
+#include <json/value.h>
 
 namespace browser {
 
-BrowserRuntime::BrowserRuntime(const QString& cachePath, ScriptShell& shell, BrowserEvents* events,
+BrowserRuntime::BrowserRuntime(const QString& cachePath, const ScriptCommandHandlers& handlers, BrowserEvents* events,
                                double zoomFactor, QObject* parent)
     : QObject(parent)
     , m_profile(new QWebEngineProfile(QStringLiteral("kavren"), this))
     , m_events(events)
     , m_zoomFactor(zoomFactor)
     , m_serviceOrigin(QUrl(platform::ServiceConfig::baseUrl()))
-    , m_postingShell(shell, this)
-    , m_dispatcher(m_postingShell)
+    , m_poster(handlers)
+    , m_dispatcher(m_poster)
 {
     m_profile->setPersistentStoragePath(cachePath);
     m_profile->setCachePath(cachePath);
@@ -43,14 +43,28 @@ QString BrowserRuntime::handleBridgeCall(const QUrl& securityOrigin, const QStri
         platform::Trace::event(QStringLiteral("bridge-refused"), securityOrigin.toString());
         return BridgeAnswer::undefined(false).toTagged();
     }
-    const QJsonObject call = QJsonDocument::fromJson(body.toUtf8()).object();
-    const QString name = call.value(QLatin1String("n")).toString();
+    Json::Value call;
+    if (!platform::JsonReader::parse(body.toUtf8(), &call) || !call.isObject())
+        return BridgeAnswer::undefined(false).toTagged();
+    const Json::Value& nameValue = call["n"];
+    const QString name = nameValue.isString() ? QString::fromStdString(nameValue.asString()) : QString();
     if (name.isEmpty())
         return BridgeAnswer::undefined(false).toTagged();
     ScriptArgs args;
-    const QJsonArray tagged = call.value(QLatin1String("a")).toArray();
-    for (const QJsonValue& value : tagged)
-        args.append(ScriptValue::fromTagged(value));
+    const Json::Value& tagged = call["a"];
+    struct InCall
+    {
+        int& depth;
+        explicit InCall(int& d)
+            : depth(++d)
+        {
+        }
+        ~InCall() { --depth; }
+    } inCall(m_callsInProgress);
+    if (tagged.isArray()) {
+        for (const Json::Value& value : tagged)
+            args.append(ScriptValue::fromTagged(value));
+    }
     return m_dispatcher.execute(name, args).toTagged();
 }
 

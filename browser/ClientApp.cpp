@@ -1,5 +1,7 @@
 #include "browser/ClientApp.h"
 
+#include "browser/ScriptCommandTable.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -12,14 +14,23 @@ namespace browser {
 
 QList<ExtensionEntry> ClientApp::commandTable()
 {
-    const auto entry = [](const char* name, const char* parameters) {
-        return ExtensionEntry{QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(parameters)};
-    };
-    return {entry("GetSoftVersion", ""), entry("ShowMessage", "param"),  entry("ForceLogin", ""),
-            entry("ClosePelmora", ""),   entry("CheckOnLine", "param"),  entry("GetMacAddressInfo", ""),
-            entry("CloseCurrentDlg", "param"), entry("Login", "a,b,c,d,e"), entry("OpenUrl", "a,b"),
-            entry("CloseWebPage", "param"), entry("ChangePage", "param"), entry("SetTopData", "param"),
-            entry("ShowDevTools", "")};
+    QList<ExtensionEntry> entries;
+    for (const commands::NativeFunction& f : commands::nativeFunctions()) {
+        if (f.declared == commands::Declared::PmExtension)
+            entries.append(ExtensionEntry{QString::fromLatin1(f.name), QString::fromLatin1(f.name),
+                                          QString::fromLatin1(f.parameters)});
+    }
+    return entries;
+}
+
+QStringList ClientApp::windowFunctions()
+{
+    QStringList names;
+    for (const commands::NativeFunction& f : commands::nativeFunctions()) {
+        if (f.declared == commands::Declared::WindowFunction)
+            names.append(QString::fromLatin1(f.name));
+    }
+    return names;
 }
 
 QString ClientApp::appExtensionSource()
@@ -66,6 +77,8 @@ QString ClientApp::loaderScript()
     QString marker = QString::fromUtf8(
         QJsonDocument::fromVariant(QVariantList{bridgeMarker()}).toJson(QJsonDocument::Compact));
     marker = marker.mid(1, marker.size() - 2); // a JSON string is a valid script string literal
+    const QString windowNames = QString::fromUtf8(
+        QJsonDocument::fromVariant(QVariant(windowFunctions())).toJson(QJsonDocument::Compact));
     return QLatin1String(R"JS((function () {
   'use strict';
   if (window.__kavrenBridge) return;
@@ -113,7 +126,7 @@ QString ClientApp::loaderScript()
     return undefined;
   }
   Object.defineProperty(window, '__kavrenBridge', {value: call});
-  ['CB_CustomFunction', 'ExJs', 'CB_ExJsWithContext'].forEach(function (name) {
+  )JS") + windowNames + QLatin1String(R"JS(.forEach(function (name) {
     window[name] = function () { return call(name, arguments); };
   });
 })();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWebEngineProfile;
 
@@ -30,7 +31,9 @@ public:
     // a call in one message is marker + 'C').
     static constexpr int kBridgeChunkSize = 8000;
 
+    // The "pm" extension's entries and the window functions, from the command table.
     static QList<ExtensionEntry> commandTable();
+    static QStringList windowFunctions();
     static QString appExtensionSource();
     static QString generateExtension(const QString& objectName, const QList<ExtensionEntry>& entries);
     static QString pmExtensionSource();

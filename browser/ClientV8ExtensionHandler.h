@@ -5,28 +5,22 @@
 
 namespace browser {
 
-class ScriptShell;
+class ScriptCommandSink;
 
-// The script command dispatcher: every native function page script can call ends here. Plain
-// logic over the ScriptShell interface; it never throws and ignores calls whose name,
-// argument count or codes it does not know.
+// The script command dispatcher: every native function page script can call ends here. It
+// finds the call's row in the command table (browser/ScriptCommandTable), reads the command's
+// values from the arguments, and hands the command to the sink: at once when the page needs
+// its answer or its effect before the call returns, queued otherwise. It never throws and
+// ignores calls whose name, argument count or codes the table does not know.
 class ClientV8ExtensionHandler
 {
 public:
-    explicit ClientV8ExtensionHandler(ScriptShell& shell);
+    explicit ClientV8ExtensionHandler(ScriptCommandSink& sink);
 
     BridgeAnswer execute(const QString& name, const ScriptArgs& args);
 
-    // The script text CB_ExJsWithContext runs: "f(" + each further argument's text + "," …,
-    // cut at the last comma, then ")".
-    static QString buildContextScript(const QString& function, const ScriptArgs& args, int firstArgument);
-    // A text read by its leading decimal number (blanks and a sign allowed), 0 when there is none.
-    static int leadingInteger(const QString& text);
-
 private:
-    void customFunction(const ScriptArgs& args);
-
-    ScriptShell& m_shell;
+    ScriptCommandSink& m_sink;
 };
 
 } // namespace browser

@@ -1,12 +1,16 @@
 #include "browser/PopupRouter.h"
 
-#include "platform/DesktopOpen.h"
+#include "platform/DesktopOpener.h"
+
+#include <QUrl>
 
 namespace browser {
 
-PopupRouter::PopupRouter(std::function<bool()> overlayIsOpen, std::function<void(const QString&)> openOverlay)
+PopupRouter::PopupRouter(std::function<bool()> overlayIsOpen, std::function<void(const QString&)> openOverlay,
+                         platform::DesktopOpener& desktop)
     : m_overlayIsOpen(std::move(overlayIsOpen))
     , m_openOverlay(std::move(openOverlay))
+    , m_desktop(desktop)
 {
 }
 
@@ -15,7 +19,7 @@ void PopupRouter::route(const QString& url) const
     if (m_overlayIsOpen && m_openOverlay && m_overlayIsOpen())
         m_openOverlay(url);
     else
-        platform::DesktopOpen::open(url);
+        m_desktop.openUrl(QUrl(url));
 }
 
 } // namespace browser

@@ -1,7 +1,6 @@
 #include "browser/ScriptValue.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
+#include <json/value.h>
 
 #include <cmath>
 #include <limits>
@@ -46,22 +45,23 @@ ScriptValue ScriptValue::object()
     return v;
 }
 
-ScriptValue ScriptValue::fromTagged(const QJsonValue& tagged)
+ScriptValue ScriptValue::fromTagged(const Json::Value& tagged)
 {
-    const QJsonObject o = tagged.toObject();
-    const QString t = o.value(QLatin1String("t")).toString();
-    if (t == QLatin1String("s"))
-        return string(o.value(QLatin1String("v")).toString());
-    if (t == QLatin1String("n")) {
-        const QJsonValue v = o.value(QLatin1String("v"));
-        // NaN and the infinities travel as null: numbers, but never integral.
-        return number(v.isDouble() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN());
-    }
-    if (t == QLatin1String("b"))
-        return boolean(o.value(QLatin1String("v")).toBool());
-    if (t == QLatin1String("l"))
+    if (!tagged.isObject())
+        return undefined();
+    const Json::Value& t = tagged["t"];
+    const Json::Value& v = tagged["v"];
+    const std::string tag = t.isString() ? t.asString() : std::string();
+    if (tag == "s")
+        return string(v.isString() ? QString::fromStdString(v.asString()) : QString());
+    // NaN and the infinities travel as null: numbers, but never integral.
+    if (tag == "n")
+        return number(v.isNumeric() ? v.asDouble() : std::numeric_limits<double>::quiet_NaN());
+    if (tag == "b")
+        return boolean(v.isBool() && v.asBool());
+    if (tag == "l")
         return null();
-    if (t == QLatin1String("o"))
+    if (tag == "o")
         return object();
     return undefined();
 }

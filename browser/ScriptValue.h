@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 
-class QJsonValue;
+namespace Json {
+class Value;
+}
 
 namespace browser {
 
@@ -24,7 +26,7 @@ public:
     static ScriptValue object();
     // The tagged form the bridge loader sends: {"t":"s","v":"…"}, {"t":"n","v":1}, {"t":"b","v":true},
     // {"t":"l"} (null), {"t":"o"} (object or function), {"t":"u"} (undefined).
-    static ScriptValue fromTagged(const QJsonValue& tagged);
+    static ScriptValue fromTagged(const Json::Value& tagged);
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }

@@ -6,7 +6,7 @@ function(add_unit_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE kavren_common ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   # Tests that need the Qt application object bring their own main().
-  if(NOT "kavren_qt_test_main" IN_LIST T_LIBS)
+  if(NOT "kavren_qt_test_main" IN_LIST T_LIBS AND NOT "kavren_core_test_main" IN_LIST T_LIBS)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE KAVREN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")

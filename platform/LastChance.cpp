@@ -1,6 +1,5 @@
 #include "platform/LastChance.h"
 
-#include "platform/Prompts.h"
 #include "platform/Trace.h"
 
 #include <QCoreApplication>
@@ -14,15 +13,19 @@ namespace platform {
 
 namespace {
 
-QString g_caption;
 QString g_text;
+std::function<void(const QString&)> g_show;
 std::atomic<bool> g_failing{false};
 
 [[noreturn]] void showAndEnd()
 {
     Trace::event(QStringLiteral("last-chance"), g_text);
-    if (!g_failing.exchange(true))
-        Prompts::messageBox(nullptr, g_caption, g_text, Prompts::Buttons::Ok);
+    if (!g_failing.exchange(true)) {
+        if (g_show)
+            g_show(g_text);
+        else
+            std::fprintf(stderr, "%s\n", g_text.toLocal8Bit().constData());
+    }
     std::fflush(nullptr);
     ::_exit(1);
 }
@@ -34,10 +37,10 @@ std::atomic<bool> g_failing{false};
 
 } // namespace
 
-void LastChance::install(const QString& caption, const QString& text)
+void LastChance::install(const QString& text, std::function<void(const QString&)> show)
 {
-    g_caption = caption;
     g_text = text;
+    g_show = std::move(show);
     std::set_terminate(onTerminate);
 }
 
@@ -46,6 +49,7 @@ void LastChance::fail()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         std::fprintf(stderr, "%s\n", g_text.toLocal8Bit().constData());
+        std::fflush(nullptr);
         ::_exit(1);
     }
     if (QThread::currentThread() == app->thread())

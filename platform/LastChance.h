@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace platform {
 
@@ -12,7 +13,10 @@ namespace platform {
 class LastChance
 {
 public:
-    static void install(const QString& caption, const QString& text);
+    // show: puts the text in front of the user and returns when it was read; it runs on the
+    // application's main thread. Without it (or without an application object) the text goes
+    // to the standard error stream.
+    static void install(const QString& text, std::function<void(const QString&)> show);
     [[noreturn]] static void fail();
 
     // Runs a thread's entry function; anything it throws ends in fail().

@@ -1,7 +1,8 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace platform {
@@ -132,11 +133,7 @@ bool ProfileFile::write(const QString& path, const QString& section, const QStri
         text = QString::fromUtf8(existing.readAll());
     existing.close();
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(writeToText(text, section, key, value).toUtf8());
-    return out.commit();
+    return AtomicFile::write(path, writeToText(text, section, key, value).toUtf8());
 }
 
 } // namespace platform

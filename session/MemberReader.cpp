@@ -1,6 +1,7 @@
 #include "session/MemberReader.h"
 
-#include <json/reader.h>
+#include "platform/JsonReader.h"
+
 #include <json/value.h>
 
 #include <climits>
@@ -23,9 +24,8 @@ bool MemberReader::parse(const QByteArray& payload, Json::Value* root)
 {
     const QByteArray text = commandText(payload);
     Json::Value value;
-    Json::Reader reader;
-    // The old reader takes the first complete value and ignores what follows it.
-    if (!reader.parse(text.constData(), text.constData() + text.size(), value, false))
+    // The first complete value counts; what follows it is ignored.
+    if (!platform::JsonReader::parse(text, &value, platform::JsonReader::Extent::FirstValue))
         return false;
     if (!value.isObject())
         return false;

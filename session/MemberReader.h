@@ -25,7 +25,8 @@ public:
 
     // Parses a received payload: the text up to its first zero byte, of which the first
     // complete JSON value is taken (a trailing line feed or stray bytes are ignored). False
-    // when it does not parse or is not an object.
+    // when it does not parse (nesting beyond platform::JsonReader::kMaxDepth included) or is
+    // not an object.
     static bool parse(const QByteArray& payload, Json::Value* root);
     // The payload as command text: up to its first zero byte.
     static QByteArray commandText(const QByteArray& payload);

@@ -46,14 +46,20 @@ QString statusName(Connection::ReceiveStatus status)
 
 } // namespace
 
-ReceiveLoop::ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port, CurrentUser user,
-                         SessionEvents* events)
+ReceiveLoop::ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port,
+                         UserSource currentUser, SessionEvents* events)
     : m_address(std::move(ipv4Address))
     , m_port(port)
-    , m_user(std::move(user))
+    , m_currentUser(std::move(currentUser))
     , m_events(events)
     , m_macSource([] { return platform::MacAddress::text(); })
     , m_connection(std::move(connection))
+{
+}
+
+ReceiveLoop::ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port, CurrentUser user,
+                         SessionEvents* events)
+    : ReceiveLoop(std::move(connection), std::move(ipv4Address), port, [user] { return user; }, events)
 {
 }
 
@@ -156,14 +162,17 @@ void ReceiveLoop::run()
 
 bool ReceiveLoop::reconnect()
 {
-    const SessionRecord request
-        = SessionRecord::forLogin(protocol::kReconnectLogin, m_user.phone, m_macSource ? m_macSource() : QString());
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_record = request;
-    }
-    const QByteArray command = BuildLoginCommand(request, m_user);
     for (int attempt = 1; !m_stopping; ++attempt) {
+        // The user as it is now (the user panel may have changed the level or the classes since
+        // the login), and this machine's address as it is now.
+        const CurrentUser user = m_currentUser();
+        const SessionRecord request
+            = SessionRecord::forLogin(protocol::kReconnectLogin, user.phone, m_macSource ? m_macSource() : QString());
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_record = request;
+        }
+        const QByteArray command = BuildLoginCommand(request, user);
         auto fresh = std::make_unique<Connection>();
         Connection* connection = fresh.get();
         replaceConnection(std::move(fresh));

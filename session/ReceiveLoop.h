@@ -37,8 +37,15 @@ class SessionEvents;
 class ReceiveLoop
 {
 public:
+    // Gives the user as it is now; called on the receive thread at every reconnect, so it must
+    // be safe to call from there (see SharedUser).
+    using UserSource = std::function<CurrentUser()>;
+
     // connection: the login's connection with what its buffer still holds (may be null: the
-    // loop then connects first). user: the data the reconnect login is built from.
+    // loop then connects first). currentUser: where the reconnect login's user data comes from.
+    ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port, UserSource currentUser,
+                SessionEvents* events);
+    // A user that never changes.
     ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port, CurrentUser user,
                 SessionEvents* events);
     ~ReceiveLoop();
@@ -61,6 +68,9 @@ public:
 
     // A copy of the main window's record.
     SessionRecord record() const;
+    // The receive thread has ended (after stop() or closeConnection()): nothing more is read or
+    // reconnected.
+    bool finished() const { return m_finished; }
     bool connected() const;
 
 private:
@@ -71,7 +81,7 @@ private:
 
     const QString m_address;
     const quint16 m_port;
-    const CurrentUser m_user;
+    const UserSource m_currentUser;
     SessionEvents* const m_events;
     std::function<QString()> m_macSource;
 

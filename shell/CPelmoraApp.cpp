@@ -1,27 +1,37 @@
 #include "shell/CPelmoraApp.h"
 
 #include "platform/LastChance.h"
+#include "platform/gui/Prompts.h"
+#include "platform/gui/SystemServices.h"
 #include "shell/CPelmoraDlg.h"
 
 #include <QTimer>
 
+#include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace shell {
 
 int CPelmoraApp::initInstance()
 {
-    platform::LastChance::install(QStringLiteral("提示"),
-                                  QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"));
+    platform::LastChance::install(QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"),
+                                  [](const QString& text) {
+                                      platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), text,
+                                                                    platform::Prompts::Buttons::Ok);
+                                  });
 
     // Fault injection for the end-to-end test of the last-chance handler.
     if (qEnvironmentVariable("KAVREN_TEST_FAULT") == QLatin1String("event"))
         QTimer::singleShot(0, [] { throw std::runtime_error("injected fault"); });
 
-    CPelmoraDlg dialog;
+    CPelmoraDlg dialog(platform::systemServices());
     if (dialog.onInitDialog())
-        dialog.exec();
-    return 0;
+        dialog.runModal();
+    // The main dialog ended as cancelled: the application ends here, without tearing the
+    // browsers down one by one.
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 } // namespace shell

@@ -1,20 +1,21 @@
 #include "shell/CPelmoraDlg.h"
 
-#include "account/CLogWnd.h"
-#include "account/CLogWndHad.h"
 #include "account/UserSettings.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/PopupRouter.h"
-#include "platform/DpiScale.h"
+#include "login/CLogWnd.h"
+#include "login/CLogWndHad.h"
+#include "platform/DataDir.h"
 #include "platform/ExeDir.h"
 #include "platform/HostLookup.h"
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
 #include "platform/Process.h"
-#include "platform/Prompts.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/Trace.h"
+#include "platform/gui/DpiScale.h"
+#include "platform/gui/Prompts.h"
 #include "session/Connection.h"
 #include "session/ReceiveLoop.h"
 #include "shell/MainSessionEvents.h"
@@ -42,12 +43,13 @@ const QString kWindowTitle = QStringLiteral("Kavren工具箱");
 
 } // namespace
 
-CPelmoraDlg::CPelmoraDlg(QWidget* parent)
+CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     : QDialog(parent)
+    , m_os(std::move(os))
     , m_messages(new platform::MessageMap(this))
     , m_exit(std::make_unique<ShellExit>(m_messages))
-    , m_scriptCommands(std::make_unique<ShellScriptCommands>(*this))
 {
+    ShellScriptCommands::install(m_commands, *this);
     using platform::msg::kPushMessages;
     using platform::msg::kSessionBadMember;
     using platform::msg::kSessionDisplaced;
@@ -73,6 +75,8 @@ CPelmoraDlg::CPelmoraDlg(QWidget* parent)
     m_messages->on(kSessionBadMember, [this](quintptr, const QVariant&) {
         m_notice->setText(QStringLiteral("发送数据失败，请检查网络连接是否正常."));
         m_notice->DoModal();
+        if (m_sessionEvents)
+            m_sessionEvents->badMemberNoticeClosed();
         return qintptr(0);
     });
     m_messages->on(kPushMessages, [](quintptr, const QVariant& text) {
@@ -94,8 +98,9 @@ bool CPelmoraDlg::onInitDialog()
     platform::Trace::event(QStringLiteral("service-address"), m_serviceAddress);
 
     // 5. Single instance: the running shell is asked to show itself, this one leaves.
+    // A lock that cannot be made is no reason to stop: start-up goes on without it.
     m_instance = std::make_unique<platform::SingleInstance>(QStringLiteral("MyPelmoraMutex"));
-    if (!m_instance->acquire()) {
+    if (m_instance->acquire() == platform::SingleInstance::Result::HeldByOther) {
         m_instance->requestShow();
         platform::Prompts::messageBox(nullptr, kWindowTitle, QStringLiteral("工具箱已经运行"),
                                       platform::Prompts::Buttons::Ok, QMessageBox::Warning);
@@ -125,9 +130,12 @@ bool CPelmoraDlg::onInitDialog()
     m_notice = new widgets::CNoticeDialogModel(this);
 
     // 10-12. The login window; nothing else starts without a login.
-    m_logWnd = std::make_unique<account::CLogWnd>(*this, m_user, platform::ExeDir::path(), m_dpiScale);
+    m_logWnd = std::make_unique<login::CLogWnd>(*this, m_user, platform::DataDir::path(), m_dpiScale);
     m_logWnd->onInitDialog();
     m_logWnd->exec();
+    // The login page asked to end the main dialog: the application ends here.
+    if (m_endRequested)
+        return false;
     if (!m_logWnd->loggedIn())
         exitShell();
     m_logWnd->saveAccounts();
@@ -149,11 +157,21 @@ bool CPelmoraDlg::onInitDialog()
     return true;
 }
 
+int CPelmoraDlg::runModal()
+{
+    m_running = true;
+    const int result = exec();
+    m_running = false;
+    return result;
+}
+
 void CPelmoraDlg::startSession()
 {
+    m_sharedUser.set(m_user);
     m_sessionEvents = std::make_unique<MainSessionEvents>(*m_messages);
-    m_receiveLoop = std::make_unique<session::ReceiveLoop>(m_logWnd->takeConnection(), m_serviceAddress,
-                                                           sessionPort(), m_user, m_sessionEvents.get());
+    m_receiveLoop = std::make_unique<session::ReceiveLoop>(
+        m_logWnd->takeConnection(), m_serviceAddress, sessionPort(), [this] { return m_sharedUser.get(); },
+        m_sessionEvents.get());
     m_receiveLoop->start();
     m_exit->setCloseSession([this] { m_receiveLoop->closeConnection(); });
 }
@@ -167,8 +185,8 @@ void CPelmoraDlg::setStartPage(int page, bool loadWaitOff)
 browser::BrowserRuntime& CPelmoraDlg::browserRuntime()
 {
     if (!m_runtime) {
-        m_runtime = std::make_unique<browser::BrowserRuntime>(platform::ExeDir::file(QStringLiteral("cache")),
-                                                              *m_scriptCommands, this, m_dpiScale);
+        m_runtime = std::make_unique<browser::BrowserRuntime>(platform::DataDir::file(QStringLiteral("cache")),
+                                                              m_commands, this, m_dpiScale);
     }
     return *m_runtime;
 }
@@ -192,19 +210,31 @@ void CPelmoraDlg::onPageLoaded(browser::ClientHandler*, const QString& url)
 
 void CPelmoraDlg::onPopup(const QString& url)
 {
-    const browser::PopupRouter router({}, {});
+    const browser::PopupRouter router({}, {}, *m_os.desktop);
     router.route(url);
+}
+
+void CPelmoraDlg::endMainDialog()
+{
+    platform::Trace::event(QStringLiteral("end-main-dialog"), m_running ? QStringLiteral("running") : QString());
+    if (m_running) {
+        reject();
+        return;
+    }
+    m_endRequested = true;
+    if (m_logWnd && m_logWnd->isVisible())
+        m_logWnd->reject();
 }
 
 void CPelmoraDlg::onDisplaced()
 {
     platform::Trace::event(QStringLiteral("displaced"));
-    account::CLogWndHad question(this);
+    login::CLogWndHad question(this);
     question.setLines(QStringLiteral("账号已在另一地点登录"), QStringLiteral("点击\"确定\"输入密码重新登录"),
                       QStringLiteral("点击\"取消\"放弃本次登录"));
     question.DoModal();
     if (question.resultText() == QLatin1String("ok")) {
-        account::UserSettings(platform::ExeDir::file(QStringLiteral("UserInfo.ini"))).setLogOut(QStringLiteral("1"));
+        account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).setLogOut(QStringLiteral("1"));
         m_exit->logOutShell();
     }
     m_exit->exitShell();

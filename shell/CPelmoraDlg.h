@@ -1,8 +1,11 @@
 #pragma once
 
-#include "account/LoginHost.h"
 #include "browser/BrowserEvents.h"
+#include "browser/ScriptCommandHandlers.h"
+#include "login/LoginHost.h"
+#include "platform/OsServices.h"
 #include "session/CurrentUser.h"
+#include "session/SharedUser.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,7 +16,7 @@ namespace platform {
 class MessageMap;
 class SingleInstance;
 } // namespace platform
-namespace account {
+namespace login {
 class CLogWnd;
 }
 namespace browser {
@@ -30,21 +33,22 @@ namespace shell {
 
 class MainSessionEvents;
 class ShellExit;
-class ShellScriptCommands;
 
 // The shell's main dialog. Its initialisation is the start-up spine: executable folder,
 // service address, single instance, the "/start" check, display scale, then the login window;
 // only a successful login lets the main window's own set-up go on (accounts saved, the session
 // received on its own thread).
-class CPelmoraDlg : public QDialog, public account::LoginHost, public browser::BrowserEvents
+class CPelmoraDlg : public QDialog, public login::LoginHost, public browser::BrowserEvents
 {
     Q_OBJECT
 public:
-    explicit CPelmoraDlg(QWidget* parent = nullptr);
+    explicit CPelmoraDlg(platform::OsServices os, QWidget* parent = nullptr);
     ~CPelmoraDlg() override;
 
     // Runs the start-up steps. Early exits end the process; returns true when the dialog is ready.
     bool onInitDialog();
+    // The dialog's own loop, for the life of the process (or until it is ended as cancelled).
+    int runModal();
 
     platform::MessageMap* messages() const { return m_messages; }
     ShellExit& shellExit() { return *m_exit; }
@@ -52,8 +56,11 @@ public:
     int startPage() const { return m_startPage; }
     bool loadWaitOff() const { return m_loadWaitOff; }
     void setStartPage(int page, bool loadWaitOff);
-    account::CLogWnd* loginWindow() const { return m_logWnd.get(); }
-    session::CurrentUser& currentUser() { return m_user; }
+    login::CLogWnd* loginWindow() const { return m_logWnd.get(); }
+    const platform::OsServices& os() const { return m_os; }
+    // Ends the main dialog as if cancelled; before its own loop runs (from the login page) the
+    // login window closes and start-up ends there.
+    void endMainDialog();
 
     // LoginHost
     browser::BrowserRuntime& browserRuntime() override;
@@ -70,23 +77,27 @@ private:
     void onDisplaced();
     void startSession();
 
+    platform::OsServices m_os;
+    browser::ScriptCommandHandlers m_commands;
     platform::MessageMap* m_messages;
     std::unique_ptr<ShellExit> m_exit;
     std::unique_ptr<platform::SingleInstance> m_instance;
-    std::unique_ptr<ShellScriptCommands> m_scriptCommands;
     std::unique_ptr<browser::BrowserRuntime> m_runtime;
-    std::unique_ptr<account::CLogWnd> m_logWnd;
+    std::unique_ptr<login::CLogWnd> m_logWnd;
     std::unique_ptr<MainSessionEvents> m_sessionEvents;
     std::unique_ptr<session::ReceiveLoop> m_receiveLoop;
     widgets::CNoticeDialogModel* m_notice = nullptr;
-    session::CurrentUser m_user;
+    session::CurrentUser m_user;      // filled by the login window
+    session::SharedUser m_sharedUser; // the user once the session runs
     QString m_serviceAddress;
     QByteArray m_loginMessages;
     double m_dpiScale = 1.0;
     int m_isShown = 0;
     int m_startPage = 1;
-    bool m_loadWaitOff = false;
+    bool m_loadWaitOff = true;
     bool m_initialised = false;
+    bool m_running = false;
+    bool m_endRequested = false;
 };
 
 } // namespace shell

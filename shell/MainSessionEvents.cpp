@@ -23,7 +23,9 @@ void MainSessionEvents::onDisplaced(const session::SessionRecord&)
 
 void MainSessionEvents::onBadMember()
 {
-    m_mainWindow.send(platform::msg::kSessionBadMember);
+    if (m_badMemberNotice.exchange(true))
+        return;
+    m_mainWindow.post(platform::msg::kSessionBadMember);
 }
 
 void MainSessionEvents::onPushMessages(const QByteArray& commandText)

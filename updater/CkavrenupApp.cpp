@@ -1,11 +1,11 @@
 #include "updater/CkavrenupApp.h"
 
-#include "platform/DesktopOpen.h"
 #include "platform/ExeDir.h"
 #include "platform/HostLookup.h"
 #include "platform/LastChance.h"
 #include "platform/Process.h"
-#include "platform/Prompts.h"
+#include "platform/gui/Prompts.h"
+#include "platform/gui/SystemServices.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/Trace.h"
@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 #include <cstdio>
 #include <unistd.h>
@@ -33,12 +34,17 @@ const QString kCaption = QStringLiteral("工具箱提示");
 
 int CkavrenupApp::initInstance()
 {
-    platform::LastChance::install(kCaption, QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"));
+    platform::LastChance::install(QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"),
+                                  [](const QString& text) {
+                                      platform::Prompts::messageBox(nullptr, kCaption, text,
+                                                                    platform::Prompts::Buttons::Ok);
+                                  });
     // The updater's image buttons show the pointing hand; the shell's keep the arrow.
     widgets::CTraButton::setHandCursor(true);
 
     platform::SingleInstance instance(QStringLiteral("MyKavrensoftUpMutex"));
-    if (!instance.acquire())
+    // A lock that cannot be made does not stop the update check.
+    if (instance.acquire() == platform::SingleInstance::Result::HeldByOther)
         endProcess(0);
 
     if (platform::ExeDir::path().isEmpty())
@@ -50,7 +56,7 @@ int CkavrenupApp::initInstance()
     if (!QFileInfo::exists(shellPath)) {
         platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("缺失主程序，请到官网下载最新版Kavren工具箱！"),
                                       platform::Prompts::Buttons::Ok);
-        platform::DesktopOpen::open(platform::ServiceConfig::supportSite());
+        platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
         endProcess(0);
     }
     startShell(shellPath);
@@ -75,7 +81,7 @@ void CkavrenupApp::startShell(const QString& shellPath)
     const QString program = parts.takeFirst();
     platform::Trace::event(QStringLiteral("start-shell"), shellCommandLine(shellPath));
     if (!platform::Process::startDetached(program, parts, platform::ExeDir::path()))
-        platform::DesktopOpen::open(shellPath);
+        platform::systemServices().desktop->openUrl(QUrl::fromLocalFile(shellPath));
     endProcess(1);
 }
 

@@ -1,7 +1,7 @@
 #include "widgets/NoticeDialog.h"
 
-#include "platform/DpiScale.h"
-#include "platform/Prompts.h"
+#include "platform/gui/DpiScale.h"
+#include "platform/gui/Prompts.h"
 #include "widgets/CTraButton.h"
 #include "widgets/KeyDropFilter.h"
 #include "widgets/LoadPngImage.h"

@@ -1,6 +1,6 @@
 #include "assets/Artwork.h"
-#include "platform/DpiScale.h"
-#include "platform/GuardedApplication.h"
+#include "platform/gui/DpiScale.h"
+#include "platform/gui/GuardedApplication.h"
 #include "updater/CkavrenupApp.h"
 
 #include <QIcon>

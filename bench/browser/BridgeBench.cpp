@@ -6,7 +6,7 @@
 #include "browser/ClientHandler.h"
 #include "browser/KavrenPage.h"
 #include "browser/KavrenView.h"
-#include "browser/ScriptShell.h"
+#include "browser/ScriptCommandHandlers.h"
 #include "devservice/DevService.h"
 
 #include <QApplication>
@@ -22,46 +22,6 @@
 
 namespace {
 
-class NullShell : public browser::ScriptShell
-{
-public:
-    bool hasMainWindow() const override { return true; }
-    QString installedVersionsText() override { return QStringLiteral("null\n"); }
-    QString macAddressText() override { return QStringLiteral("0A-1B-2C-3D-4E-5F"); }
-    bool askForceLogin() override { return true; }
-    void loginStep(const QString&, int, int) override {}
-    void logOutShell() override {}
-    void exitShell() override {}
-    void endMainDialog() override {}
-    void reloadPage(int) override {}
-    void cancelAllDownloads(int) override {}
-    void openWithDefaultApp(const QString&, bool) override {}
-    void switchPageWithLeaveCheck(int) override {}
-    void restorePageView() override {}
-    void showMessageCentre() override {}
-    void controlDownload(const QString&, int, int) override {}
-    void installFromList(const QString&, int, int) override {}
-    void openOverlay(const QString&) override {}
-    void removeSavedAccount(const QString&) override {}
-    void refreshUserInfo(const QString&) override {}
-    void setCoins(const QString&) override {}
-    void closeOverlayToFirstPage() override {}
-    void openAppFolder(const QString&, int, const QString&) override {}
-    void showUserCenterPage(const QString&, const QString&) override {}
-    void launchApp(const QString&, const QString&, const QString&, const QString&) override {}
-    void saveSettings(const QString&, const QString&, const QString&, const QString&) override {}
-    void requestApp(const browser::AppRequest&, int, int) override {}
-    void showScriptMessages(const QString&) override {}
-    void checkOnLine(const QString&) override {}
-    void closeCurrentDialog(int) override {}
-    void setStartPage(int, bool) override {}
-    void runInPage(int, const QString&) override {}
-    void showUrlInOverlay(const QString&) override {}
-    void closeWebPage(int) override {}
-    void changePage(int) override {}
-    void setTopData(const QString&) override {}
-    void showPageDevTools() override {}
-};
 
 class LoadWaiter : public browser::BrowserEvents
 {
@@ -139,9 +99,11 @@ int main(int argc, char** argv)
     qputenv("KAVREN_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(service.httpPort()).toUtf8());
 
     QTemporaryDir cache;
-    NullShell shell;
+    browser::ScriptCommandHandlers handlers;
+    handlers.answer(QStringLiteral("macAddressText"),
+                    [](const browser::ScriptCommand&) { return QVariant(QStringLiteral("0A-1B-2C-3D-4E-5F")); });
     LoadWaiter events;
-    browser::BrowserRuntime runtime(cache.path(), shell, &events, 1.0);
+    browser::BrowserRuntime runtime(cache.path(), handlers, &events, 1.0);
     QWidget host;
     browser::ClientHandler handler(runtime);
     handler.createBrowser(&host, QRect(0, 0, 800, 600), url);

@@ -8,8 +8,9 @@
 #include "browser/PageCalls.h"
 #include "browser/PopupRouter.h"
 #include "devservice/DevService.h"
-#include "platform/Prompts.h"
-#include "tests/browser/FakeScriptShell.h"
+#include "platform/gui/Prompts.h"
+#include "platform/DesktopOpener.h"
+#include "tests/browser/RecordingCommands.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server->ok());
-        m_runtime = std::make_unique<browser::BrowserRuntime>(s_cache->path(), m_shell, &m_events, 1.0);
+        m_runtime = std::make_unique<browser::BrowserRuntime>(s_cache->path(), m_shell.handlers, &m_events, 1.0);
         m_host = std::make_unique<QWidget>();
         m_host->resize(800, 600);
         m_handler = std::make_unique<ClientHandler>(*m_runtime);
@@ -130,7 +131,7 @@ protected:
 
     static PageServer* s_server;
     static QTemporaryDir* s_cache;
-    FakeScriptShell m_shell;
+    RecordingCommands m_shell;
     RecordingEvents m_events;
     std::unique_ptr<browser::BrowserRuntime> m_runtime;
     std::unique_ptr<QWidget> m_host;
@@ -139,6 +140,17 @@ protected:
 
 PageServer* BridgeTest::s_server = nullptr;
 QTemporaryDir* BridgeTest::s_cache = nullptr;
+
+// The commands that had an effect (the answers left out).
+QStringList effectsOf(const QStringList& calls)
+{
+    QStringList effects;
+    for (const QString& call : calls) {
+        if (!call.startsWith(QLatin1String("installedVersionsText")) && !call.startsWith(QLatin1String("macAddressText")))
+            effects.append(call);
+    }
+    return effects;
+}
 
 TEST_F(BridgeTest, AnswersReachPageScriptWithTheirTypes)
 {
@@ -159,9 +171,9 @@ TEST_F(BridgeTest, AnswersReachPageScriptWithTheirTypes)
                                   "pm.GetSoftVersion.length].join()"))
                   .toString(),
               QStringLiteral("5,2,1,0"));
-    ASSERT_TRUE(spinUntil([this] { return m_shell.calls.size() >= 3; }));
-    EXPECT_EQ(m_shell.calls, (QStringList{QStringLiteral("changePage(2)"), QStringLiteral("cancelAllDownloads(2)"),
-                                          QStringLiteral("runInPage(2,f())")}));
+    ASSERT_TRUE(spinUntil([this] { return effectsOf(m_shell.calls).size() >= 3; }));
+    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(2)"), QStringLiteral("cancelAllDownloads(2)"),
+                                                     QStringLiteral("runInPage(2,f())")}));
 }
 
 TEST_F(BridgeTest, WrappersFillMissingArgumentsAndWindowFunctionsPassAll)
@@ -177,12 +189,19 @@ TEST_F(BridgeTest, WrappersFillMissingArgumentsAndWindowFunctionsPassAll)
 
 TEST_F(BridgeTest, EffectsRunAfterTheCallReturnedInOrder)
 {
-    QStringList seenDuringAnswer;
-    m_shell.onCall = [&](const QString&) {};
+    // Each command notes whether the page was still waiting in a bridge call when it ran:
+    // answers run inside their call, effects only once the call has returned.
+    QStringList ran;
+    m_shell.onRun = [&](const browser::ScriptCommand& c) {
+        ran.append(c.name + (m_runtime->callsInProgress() > 0 ? QStringLiteral(" inside") : QStringLiteral(" after")));
+    };
     eval(QStringLiteral("pm.ChangePage(3); CB_CustomFunction(0, 3); window.macSeen = pm.GetMacAddressInfo();"));
-    // The answer was computed while neither effect had run yet.
-    ASSERT_TRUE(spinUntil([this] { return m_shell.calls.size() >= 2; }));
-    EXPECT_EQ(m_shell.calls, (QStringList{QStringLiteral("changePage(3)"), QStringLiteral("reloadPage(3)")}));
+    ASSERT_TRUE(spinUntil([this] { return effectsOf(m_shell.calls).size() >= 2; }));
+    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(3)"), QStringLiteral("reloadPage(3)")}));
+    EXPECT_TRUE(ran.contains(QStringLiteral("macAddressText inside"))) << ran.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(ran.contains(QStringLiteral("changePage after"))) << ran.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(ran.contains(QStringLiteral("reloadPage after"))) << ran.join(QLatin1Char(',')).toStdString();
+    EXPECT_LT(ran.indexOf(QStringLiteral("changePage after")), ran.indexOf(QStringLiteral("reloadPage after")));
 }
 
 TEST_F(BridgeTest, BadInputFromScriptDoesNothingAndNeverThrows)
@@ -203,6 +222,7 @@ TEST_F(BridgeTest, BadInputFromScriptDoesNothingAndNeverThrows)
                                            .arg(huge, QStringLiteral("'\\x01kavren-bridge\\x01'")));
     EXPECT_EQ(result.toInt(), 0);
     spinUntil([] { return false; }, 300);
+    m_shell.calls = effectsOf(m_shell.calls);
     ASSERT_EQ(m_shell.calls.size(), 5) << m_shell.calls.join(QLatin1Char('\n')).left(300).toStdString();
     EXPECT_EQ(m_shell.calls.at(0).size(), QStringLiteral("setTopData()").size() + (1 << 20));
     EXPECT_EQ(m_shell.calls.mid(1), (QStringList{QStringLiteral("closeCurrentDialog(0)"), QStringLiteral("changePage(0)"),
@@ -233,23 +253,23 @@ TEST_F(BridgeTest, PageReplacingPromptKeepsTheBridge)
 
 TEST_F(BridgeTest, ForceLoginAsksTheUserWhileThePageWaits)
 {
-    // As the shell asks it: the skinned two-choice notice.
+    // A modal question inside the page's call: the page gets the user's answer.
     m_shell.forceLoginAnswer = [] {
         widgets::CNoticeTwoSelect question;
-        question.setText(QStringLiteral("账号已登陆，是否强制登陆!"));
+        question.setText(QStringLiteral("?"));
         question.DoModal();
         return question.resultText() == QLatin1String("ok");
     };
-    QStringList asked;
+    int asked = 0;
     for (const char* answer : {"ok", "cancel", "close"}) {
-        platform::Prompts::setAnswerer([&, answer](const platform::PromptInfo& info) {
-            asked.append(info.lines.join(QString()));
+        platform::Prompts::setAnswerer([&, answer](const platform::PromptInfo&) {
+            ++asked;
             return QString::fromLatin1(answer);
         });
         const QVariant value = eval(QStringLiteral("pm.ForceLogin()"));
         EXPECT_EQ(value.toInt(), QLatin1String(answer) == QLatin1String("ok") ? 1 : 0) << answer;
     }
-    EXPECT_EQ(asked, QStringList(3, QStringLiteral("账号已登陆，是否强制登陆!")));
+    EXPECT_EQ(asked, 3);
 }
 
 struct EvalRow
@@ -316,8 +336,8 @@ TEST_F(BridgeTest, QuestionAskedFromACommandsEffectIsAnsweredAtOnce)
     // As the overlay's close will: a command whose effect asks the page a question.
     qint64 askedIn = -1;
     bool answer = false;
-    m_shell.onCall = [&](const QString& call) {
-        if (!call.startsWith(QLatin1String("closeWebPage")))
+    m_shell.onRun = [&](const browser::ScriptCommand& c) {
+        if (c.name != QLatin1String("closeWebPage"))
             return;
         QElapsedTimer t;
         t.start();
@@ -339,25 +359,34 @@ TEST_F(BridgeTest, WindowOpenReportsTheAddressWithoutOpeningAWindow)
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 }
 
+class RecordingDesktop : public platform::DesktopOpener
+{
+public:
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url.toString());
+        return true;
+    }
+    bool openFolder(const QString& path) override
+    {
+        opened.append(path);
+        return true;
+    }
+    bool revealFile(const QString&) override { return false; }
+};
+
 TEST_F(BridgeTest, PopupGoesToOverlayWhenOpenElseToDefaultBrowser)
 {
-    QTemporaryDir dir;
-    const QString trace = dir.filePath(QStringLiteral("trace.log"));
-    qputenv("KAVREN_NO_DESKTOP_OPEN", "1");
-    qputenv("KAVREN_TRACE_FILE", trace.toUtf8());
+    RecordingDesktop desktop;
     bool overlayOpen = false;
     QStringList overlay;
-    const browser::PopupRouter router([&] { return overlayOpen; }, [&](const QString& url) { overlay.append(url); });
+    const browser::PopupRouter router([&] { return overlayOpen; }, [&](const QString& url) { overlay.append(url); },
+                                      desktop);
     router.route(QStringLiteral("http://a.test/"));
     overlayOpen = true;
     router.route(QStringLiteral("http://b.test/"));
-    qunsetenv("KAVREN_TRACE_FILE");
-    qunsetenv("KAVREN_NO_DESKTOP_OPEN");
-    QFile log(trace);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString traced = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(traced.contains(QLatin1String(" open http://a.test/"))) << traced.toStdString();
-    EXPECT_FALSE(traced.contains(QLatin1String("b.test")));
+    EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("http://a.test/")});
     EXPECT_EQ(overlay, QStringList{QStringLiteral("http://b.test/")});
 }
 
@@ -389,7 +418,7 @@ TEST_F(BridgeTest, FrameOfAnotherOriginReachesNoCommand)
     EXPECT_TRUE(reports.contains(QStringLiteral("\"mac\":\"%1\"").arg(m_shell.mac))) << reports.toStdString();
     spinUntil([] { return false; }, 300);
     // Only the frame of our own origin changed the page and ended the shell.
-    EXPECT_EQ(m_shell.calls, (QStringList{QStringLiteral("changePage(9)"), QStringLiteral("exitShell()")}));
+    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(9)"), QStringLiteral("exitShell()")}));
 }
 
 TEST_F(BridgeTest, LoadEndsReachTheOwnerWithTheirAddress)

@@ -2,7 +2,7 @@
 // multiplexed CB_CustomFunction row, plus the argument accessors.
 #include "browser/ClientV8ExtensionHandler.h"
 #include "platform/ServiceConfig.h"
-#include "tests/browser/FakeScriptShell.h"
+#include "tests/browser/RecordingCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,9 @@ class DispatcherTable : public ::testing::TestWithParam<Row>
 TEST_P(DispatcherTable, DoesWhatTheRowSays)
 {
     const Row& row = GetParam();
-    FakeScriptShell shell;
-    ClientV8ExtensionHandler dispatcher(shell);
+    RecordingCommands shell;
+    DirectSink sink(shell.handlers);
+    ClientV8ExtensionHandler dispatcher(sink);
     const BridgeAnswer answer = dispatcher.execute(QString::fromUtf8(row.command), row.args);
     EXPECT_EQ(shell.calls, row.calls);
     EXPECT_EQ(answer.kind, row.answer);
@@ -100,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Named, DispatcherTable, ::testing::Values(
     Row{"UnknownName", "NoSuchCommand", {S("x")}, {}},
     Row{"CaseSensitive", "closepelmora", {}, {}},
     Row{"ForceLogin", "ForceLogin", {}, {QStringLiteral("askForceLogin()")}, BridgeAnswer::Kind::Integer, true},
-    Row{"GetMacAddressInfo", "GetMacAddressInfo", {}, {}, BridgeAnswer::Kind::String, true},
-    Row{"GetSoftVersion", "GetSoftVersion", {}, {}, BridgeAnswer::Kind::String, true}),
+    Row{"GetMacAddressInfo", "GetMacAddressInfo", {}, {QStringLiteral("macAddressText()")}, BridgeAnswer::Kind::String, true},
+    Row{"GetSoftVersion", "GetSoftVersion", {}, {QStringLiteral("installedVersionsText()")}, BridgeAnswer::Kind::String, true}),
     [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(CustomFunction, DispatcherTable, ::testing::Values(
@@ -160,19 +161,51 @@ INSTANTIATE_TEST_SUITE_P(CustomFunction, DispatcherTable, ::testing::Values(
 
 TEST(Dispatcher, AnswersCarryTheirValues)
 {
-    FakeScriptShell shell;
-    ClientV8ExtensionHandler dispatcher(shell);
+    RecordingCommands shell;
+    DirectSink sink(shell.handlers);
+    ClientV8ExtensionHandler dispatcher(sink);
     shell.versions = QStringLiteral("[\n   {\n      \"Id\" : \"7\"\n   }\n]\n");
-    EXPECT_EQ(dispatcher.execute(QStringLiteral("GetSoftVersion"), {}).text, browser::BridgeAnswer::string(
-        QString::fromLatin1(shell.versions.toUtf8().toBase64())).text);
+    EXPECT_EQ(dispatcher.execute(QStringLiteral("GetSoftVersion"), {}).text,
+              QString::fromLatin1(shell.versions.toUtf8().toBase64()));
     EXPECT_EQ(dispatcher.execute(QStringLiteral("GetMacAddressInfo"), {}).text, shell.mac);
     shell.mac.clear();
     EXPECT_EQ(dispatcher.execute(QStringLiteral("GetMacAddressInfo"), {}).kind, BridgeAnswer::Kind::String);
     EXPECT_EQ(dispatcher.execute(QStringLiteral("ForceLogin"), {}).integer, 1);
     shell.forceLoginAnswer = [] { return false; };
     EXPECT_EQ(dispatcher.execute(QStringLiteral("ForceLogin"), {}).integer, 0);
-    shell.mainWindow = false;
-    EXPECT_EQ(dispatcher.execute(QStringLiteral("GetSoftVersion"), {}).kind, BridgeAnswer::Kind::Undefined);
+    // Without the main window nobody serves the versions: undefined, still handled.
+    shell.unserved.insert(QStringLiteral("installedVersionsText"));
+    const BridgeAnswer none = dispatcher.execute(QStringLiteral("GetSoftVersion"), {});
+    EXPECT_EQ(none.kind, BridgeAnswer::Kind::Undefined);
+    EXPECT_TRUE(none.handled);
+}
+
+TEST(Dispatcher, TheLoginAndItsStartPageTakeEffectInsideTheCall)
+{
+    // The main window reads the start page as soon as the login window has closed, which the
+    // login step itself brings about: both must have run before the page's call returns.
+    RecordingCommands shell;
+    DirectSink sink(shell.handlers);
+    ClientV8ExtensionHandler dispatcher(sink);
+    dispatcher.execute(QStringLiteral("Login"), {S("{}"), S("1"), S("1"), N(3), B(true)});
+    EXPECT_EQ(sink.ranDuringCall, (QStringList{QStringLiteral("loginStep"), QStringLiteral("setStartPage")}));
+    dispatcher.execute(QStringLiteral("ChangePage"), {N(3)});
+    EXPECT_EQ(sink.ranDuringCall.size(), 2) << "an ordinary effect runs after the call";
+}
+
+TEST(CommandTable, EveryRowNamesAKnownFunctionAndCommandsAgreeOnWhenTheyRun)
+{
+    QHash<QString, browser::commands::When> when;
+    for (const browser::commands::Row& row : browser::commands::rows()) {
+        EXPECT_NE(browser::commands::findFunction(QString::fromLatin1(row.function)), nullptr) << row.function;
+        if (!row.command)
+            continue;
+        const QString name = QString::fromLatin1(row.command);
+        if (when.contains(name)) {
+            EXPECT_EQ(when.value(name), row.when) << row.command;
+        }
+        when.insert(name, row.when);
+    }
 }
 
 struct AccessorRow
@@ -221,12 +254,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dispatcher, LeadingIntegerReadsLikeAtoi)
 {
-    EXPECT_EQ(ClientV8ExtensionHandler::leadingInteger(QStringLiteral("42abc")), 42);
-    EXPECT_EQ(ClientV8ExtensionHandler::leadingInteger(QStringLiteral("  -7")), -7);
-    EXPECT_EQ(ClientV8ExtensionHandler::leadingInteger(QStringLiteral("x1")), 0);
-    EXPECT_EQ(ClientV8ExtensionHandler::leadingInteger(QString()), 0);
-    EXPECT_EQ(ClientV8ExtensionHandler::leadingInteger(QStringLiteral("99999999999999")),
-              std::numeric_limits<int>::max());
+    using browser::commands::leadingInteger;
+    EXPECT_EQ(leadingInteger(QStringLiteral("42abc")), 42);
+    EXPECT_EQ(leadingInteger(QStringLiteral("  -7")), -7);
+    EXPECT_EQ(leadingInteger(QStringLiteral("x1")), 0);
+    EXPECT_EQ(leadingInteger(QString()), 0);
+    EXPECT_EQ(leadingInteger(QStringLiteral("99999999999999")), std::numeric_limits<int>::max());
 }
 
 } // namespace

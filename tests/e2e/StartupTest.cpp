@@ -64,10 +64,16 @@ TEST_F(StartupTest, SecondInstanceAsksFirstToShowAndEnds)
 
 TEST_F(StartupTest, UnresolvableHostUsesFallbackWithoutMessage)
 {
+    // The host that would be used if the override were ignored resolves to 127.0.0.1, so only a
+    // different compiled-in fallback tells the two apart (scripts/test.sh builds with one).
+    const std::string fallback = KAVREN_FALLBACK_ADDRESS;
+    if (fallback == "127.0.0.1")
+        GTEST_SKIP() << "built with the fallback address 127.0.0.1, which cannot be told from the default host";
     m_staged.environment().insert(QStringLiteral("KAVREN_SERVICE_HOST"), QStringLiteral("no-such-host.invalid"));
     m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
     EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
-    EXPECT_TRUE(m_staged.trace().contains({"kavrenbox", "service-address 127.0.0.1"}));
+    EXPECT_TRUE(m_staged.trace().contains({"kavrenbox", "service-address " + fallback}));
+    EXPECT_FALSE(m_staged.trace().contains({"kavrenbox", "service-address 127.0.0.1"}));
     EXPECT_TRUE(m_staged.prompts().all().empty());
 }
 
@@ -138,9 +144,17 @@ TEST_F(StartupTest, LogoutRestartsThroughReloginOnceShellIsGone)
         }
         return -1;
     };
-    EXPECT_LT(indexOf("logout-shell"), indexOf("relogin-start"));
-    EXPECT_LT(indexOf("relogin-start"), indexOf("start-shell"));
-    EXPECT_LT(indexOf("start-shell"), indexOf("login-window"));
+    const int logout = indexOf("logout-shell");
+    const int relogin = indexOf("relogin-start");
+    const int handOver = indexOf("start-shell");
+    const int login = indexOf("login-window");
+    ASSERT_GE(logout, 0) << "the probe's logout was not traced";
+    ASSERT_GE(relogin, 0);
+    ASSERT_GE(handOver, 0);
+    ASSERT_GE(login, 0);
+    EXPECT_LT(logout, relogin);
+    EXPECT_LT(relogin, handOver);
+    EXPECT_LT(handOver, login);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/DpiScale.h"
+#include "platform/gui/DpiScale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include "platform/MacAddress.h"
 #include "platform/ServiceConfig.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -28,12 +30,27 @@ TEST(MacAddress, FirstAdapterWinsEvenWithoutAddress)
     EXPECT_EQ(platform::MacAddress::fromAddresses(addresses), QStringLiteral("AB-00-00-00-00-00"));
 }
 
-TEST(MacAddress, MachineTextIsEmptyOrSeventeenCharacters)
+TEST(MacAddress, MachineTextIsOneOfTheMachinesAdaptersOrEmptyWithoutAny)
 {
+    // What the kernel lists, read apart from Qt: every adapter but loopback with its address.
+    QStringList adapters;
+    const QStringList names = QDir(QStringLiteral("/sys/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        QFile type(QStringLiteral("/sys/class/net/%1/type").arg(name));
+        QFile address(QStringLiteral("/sys/class/net/%1/address").arg(name));
+        if (!type.open(QIODevice::ReadOnly) || !address.open(QIODevice::ReadOnly))
+            continue;
+        if (type.readAll().trimmed() == "772") // ARPHRD_LOOPBACK
+            continue;
+        adapters.append(QString::fromLatin1(address.readAll().trimmed()).toUpper().replace(QLatin1Char(':'), QLatin1Char('-')));
+    }
     const QString text = platform::MacAddress::text();
-    if (!text.isEmpty()) {
+    if (adapters.isEmpty()) {
+        EXPECT_EQ(text, QString()) << "no adapter: empty text";
+    } else {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(text).hasMatch())
             << text.toStdString();
+        EXPECT_TRUE(adapters.contains(text)) << text.toStdString() << " not in " << adapters.join(QLatin1Char(' ')).toStdString();
     }
 }
 

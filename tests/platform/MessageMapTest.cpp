@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -83,22 +86,63 @@ TEST(MessageMap, PostRunsLaterInOrderFromAnyThread)
 
 TEST(SingleInstance, SecondHolderIsRefusedAndAsksFirstToShow)
 {
-    QTemporaryDir tmp;
-    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    QTemporaryDir folder;
     const QString name = QStringLiteral("KavrenTestMutex");
-    platform::SingleInstance first(name);
-    ASSERT_TRUE(first.acquire());
+    platform::SingleInstance first(name, folder.path());
+    ASSERT_EQ(first.acquire(), platform::SingleInstance::Result::Acquired);
     int shows = 0;
     QObject::connect(&first, &platform::SingleInstance::showRequested, [&] { ++shows; });
 
-    platform::SingleInstance second(name);
-    EXPECT_FALSE(second.acquire());
+    platform::SingleInstance second(name, folder.path());
+    EXPECT_EQ(second.acquire(), platform::SingleInstance::Result::HeldByOther);
     std::atomic<bool> answered{false};
-    std::thread asker([&] { answered = platform::SingleInstance(name).requestShow(3000); });
+    std::thread asker([&] { answered = platform::SingleInstance(name, folder.path()).requestShow(3000); });
     ASSERT_TRUE(spinUntil([&] { return shows == 1; }));
     asker.join();
     EXPECT_TRUE(answered);
-    qunsetenv("TMPDIR");
+}
+
+TEST(SingleInstance, UsersWithTheirOwnFoldersDoNotMeet)
+{
+    QTemporaryDir one, two;
+    platform::SingleInstance first(QStringLiteral("KavrenTestMutex"), one.path());
+    platform::SingleInstance other(QStringLiteral("KavrenTestMutex"), two.path());
+    EXPECT_EQ(first.acquire(), platform::SingleInstance::Result::Acquired);
+    EXPECT_EQ(other.acquire(), platform::SingleInstance::Result::Acquired);
+}
+
+TEST(SingleInstance, ALockThatCannotBeMadeLetsStartUpGoOn)
+{
+    QTemporaryDir tmp;
+    // A file where the folder should be: nothing can be created in it.
+    const QString notAFolder = tmp.filePath(QStringLiteral("file"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    platform::SingleInstance instance(QStringLiteral("KavrenTestMutex"), notAFolder + QStringLiteral("/sub"));
+    EXPECT_EQ(instance.acquire(), platform::SingleInstance::Result::Unavailable);
+    EXPECT_FALSE(instance.requestShow(200));
+}
+
+TEST(SingleInstance, TheUsersRuntimeFolderWhenPrivateElseAFolderOfTheirOwn)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    EXPECT_EQ(platform::SingleInstance::userFolder(), runtime.path());
+
+    // A runtime folder others may write in is not the user's own: the fallback is.
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadGroup);
+    const QString fallback = platform::SingleInstance::userFolder();
+    EXPECT_NE(fallback, runtime.path());
+    EXPECT_TRUE(fallback.endsWith(QStringLiteral("/kavren-%1").arg(::getuid()))) << fallback.toStdString();
+    EXPECT_EQ(QFile::permissions(fallback) & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::SingleInstance::userFolder(), fallback);
+    qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "session/ReadResult.h"
 #include "session/ReceiveLoop.h"
 #include "session/SessionRecord.h"
+#include "session/SharedUser.h"
 
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
@@ -242,6 +243,38 @@ TEST_F(ReceiveLoopTest, DroppedSessionReconnectsOnceASecondWithOperationFour)
     EXPECT_TRUE(events.waitForPush("after-reconnect"));
 }
 
+TEST_F(ReceiveLoopTest, ReconnectLoginCarriesTheUserAsItIsNow)
+{
+    // The user panel changes the level and the classes after the login; a reconnect must send
+    // them as they are then, not as they were at the login.
+    session::SharedUser user;
+    user.set(userFor(QStringLiteral("13700000012")));
+    SessionRecord record;
+    auto worker = login(QStringLiteral("13700000012"), &record);
+    ASSERT_TRUE(worker);
+    RecordingEvents events;
+    ReceiveLoop loop(worker->takeConnection(), kLoopback, m_service.sessionPort(), [&user] { return user.get(); },
+                     &events);
+    loop.start();
+
+    user.modify([](session::CurrentUser& u) {
+        u.vipLevel = QStringLiteral("1");
+        u.setClass(2, true);
+        u.setClass(5, true);
+    });
+    EXPECT_EQ(m_service.post("/control/session/drop", Json::Value(Json::objectValue))["dropped"].asInt(), 1);
+    const Json::Value relogin = m_service.waitForCommand([](const Json::Value& c) { return c["operation"] == 4; });
+    ASSERT_FALSE(relogin.isNull());
+    const Json::Value sent = parseJson(relogin["payload"].asString());
+    EXPECT_EQ(sent["VipLevel"].asString(), "1");
+    EXPECT_TRUE(sent["IsVip"].asBool());
+    ASSERT_TRUE(sent["ClassInfo"].isArray());
+    EXPECT_EQ(sent["ClassInfo"].size(), 2u);
+    EXPECT_EQ(sent["ClassInfo"][0].asInt(), 2);
+    EXPECT_EQ(sent["ClassInfo"][1].asInt(), 5);
+    loop.stop();
+}
+
 // Bytes the service writes that the loop survives on the same connection; a sentinel push
 // follows, and the events before it must be exactly these.
 struct SurvivableCase
@@ -342,7 +375,11 @@ TEST_F(ReceiveLoopTest, ClosingTheConnectionEndsTheSessionWithoutReconnecting)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(gone) << "the service still holds the session";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Once the thread has ended nothing can reconnect any more; until then nothing did.
+    const Clock::time_point waiting = Clock::now();
+    while (!loop->finished() && msSince(waiting) < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(loop->finished()) << "the receive thread must end after the exit closed the connection";
     EXPECT_TRUE(events.ofKind(Kind::Attempt).empty()) << "an exit must not reconnect";
 }
 
@@ -352,14 +389,15 @@ TEST_F(ReceiveLoopTest, FrameInThreeWritesIsOneCommand)
     auto loop = loggedInLoop(QStringLiteral("13700000008"), events);
     ASSERT_TRUE(loop);
     const QByteArray frame = session::Frame::encode(pushPayload("pieces"));
+    // A command taken from the first pieces alone would come out broken and leave the rest of
+    // the stream without its frame boundary: a reconnect or a second event would follow.
     sendBytes("13700000008", frame.left(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sendBytes("13700000008", frame.mid(3, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(events.events().empty());
     sendBytes("13700000008", frame.mid(13));
     ASSERT_TRUE(events.waitForPush("pieces"));
-    EXPECT_EQ(events.events().size(), 1u);
+    pushTitle("13700000008", "after");
+    ASSERT_TRUE(events.waitForPush("after"));
+    EXPECT_EQ(events.events().size(), 2u) << "exactly the two pushes, nothing between them";
 }
 
 // Bytes that cannot be framed: the loop keeps what came before, drops the connection and

@@ -1,3 +1,5 @@
+#include "tests/session/SessionFuzzTarget.h"
+
 #include "session/Frame.h"
 
 #include <gtest/gtest.h>
@@ -6,20 +8,29 @@
 #include <random>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
 namespace {
 
+QByteArray nested(int depth)
+{
+    QByteArray text("{\"CommandType\":4,\"MessageList\":");
+    text.append(QByteArray(depth, '['));
+    text.append(QByteArray(depth, ']'));
+    text.append("}\n");
+    return text;
+}
+
 // Mutations of well-formed traffic: flipped bytes, cut frames, odd lengths, nested values.
-TEST(SessionFuzz, SeededRandomTrafficNeverCrashes)
+TEST(SessionFuzz, SeededRandomTrafficKeepsTheReadersInvariants)
 {
     const std::vector<QByteArray> seeds = {
         "{\"CommandType\":3,\"Date\":\"d\",\"LoginId\":\"l\",\"LoginResult\":true,\"Operation\":3,\"SessionId\":\"s\"}"
         "\n",
         "{\"CommandType\":4,\"MessageList\":[{\"Id\":1,\"Title\":\"t\",\"Range\":2},{\"Id\":\"x\"},null,7]}\n",
         "{\"ClientMD5\":\"\",\"LowestVersion\":{\"a\":[1,{}]},\"ValidateResult\":1e400,\"Version\":-0.0}\n",
-        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
         "{\"CommandType\":99999999999999999999999,\"Operation\":-2147483649}",
+        // Nesting beyond the JSON parser's own limit, as deep as one frame can hold.
+        nested(1100),
+        nested(5000),
     };
     std::mt19937 random(20240611u);
     for (int round = 0; round < 4000; ++round) {
@@ -48,8 +59,21 @@ TEST(SessionFuzz, SeededRandomTrafficNeverCrashes)
         std::vector<std::uint8_t> input;
         input.push_back(static_cast<std::uint8_t>(random() & 0xFF));
         input.insert(input.end(), stream.cbegin(), stream.cend());
-        ASSERT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
+        std::string failure;
+        ASSERT_TRUE(checkSessionInput(input.data(), input.size(), &failure)) << "round " << round << ": " << failure;
     }
+}
+
+TEST(SessionFuzz, TheOracleSeesAnImpossibleLength)
+{
+    // The oracle itself must notice what it claims to check: a stream whose second frame has a
+    // length of 3 is reported by the reader, and the frame before it still comes out.
+    QByteArray stream = session::Frame::encode("{\"CommandType\":4}\n");
+    stream += QByteArray("\x03\x00\x00\x00", 4);
+    std::vector<std::uint8_t> input{0};
+    input.insert(input.end(), stream.cbegin(), stream.cend());
+    std::string failure;
+    EXPECT_TRUE(checkSessionInput(input.data(), input.size(), &failure)) << failure;
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // close, reuse, Enter and Esc, their prompt description, their geometry and look.
 #include "NoticeTestSupport.h"
 
-#include "platform/Prompts.h"
+#include "platform/gui/Prompts.h"
 #include "widgets/CTraButton.h"
 #include "widgets/KeyDropFilter.h"
 

@@ -3,7 +3,7 @@
 // the server shows is checked too, not only what the widget renders by itself.
 //
 // Usage: widgets_shots <output folder>
-#include "platform/Prompts.h"
+#include "platform/gui/Prompts.h"
 #include "widgets/CNoticeDialogModel.h"
 #include "widgets/CNoticeTwoSelect.h"
 #include "widgets/CNoticeTwoSelect2.h"

@@ -1,0 +1,39 @@
+#include "platform/NetworkState.h"
+
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+
+namespace platform {
+
+QtNetworkState::QtNetworkState()
+    : m_backend(QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+{
+}
+
+bool QtNetworkState::isConnected() const
+{
+    if (m_backend) {
+        if (const QNetworkInformation* info = QNetworkInformation::instance()) {
+            const auto reachability = info->reachability();
+            if (reachability != QNetworkInformation::Reachability::Unknown)
+                return reachability != QNetworkInformation::Reachability::Disconnected;
+        }
+    }
+    return anyInterfaceUp();
+}
+
+bool QtNetworkState::anyInterfaceUp()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : interfaces) {
+        const auto flags = i.flags();
+        if ((flags & QNetworkInterface::IsLoopBack) || !(flags & QNetworkInterface::IsUp)
+            || !(flags & QNetworkInterface::IsRunning))
+            continue;
+        if (!i.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform

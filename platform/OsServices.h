@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Autostart.h"
+#include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
+#include "platform/NetworkState.h"
+#include "platform/ProcessTable.h"
+#include "platform/RuntimeCheck.h"
+#include "platform/TrayAvailability.h"
+
+#include <memory>
+
+namespace platform {
+
+// One implementation per operating-system concern. A default-made set does nothing (no
+// autostart, no processes, no desktop, always connected, no tray) except keep real time;
+// forThisSystem() fills in what this system offers; tests put fakes in.
+struct OsServices
+{
+    std::shared_ptr<Autostart> autostart = std::make_shared<NoAutostart>();
+    std::shared_ptr<ProcessTable> processes = std::make_shared<NoProcessTable>();
+    std::shared_ptr<DesktopOpener> desktop = std::make_shared<NoDesktopOpener>();
+    std::shared_ptr<NetworkState> network = std::make_shared<AssumeConnected>();
+    std::shared_ptr<RuntimeCheck> runtime = std::make_shared<NoRuntimeNeeded>();
+    std::shared_ptr<TrayAvailability> tray = std::make_shared<NoTray>();
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+
+    // The implementations of this system for everything that needs no GUI library (the tray
+    // is filled in by platform::gui::systemServices()). The build picks the file that defines it.
+    static OsServices forThisSystem();
+};
+
+} // namespace platform

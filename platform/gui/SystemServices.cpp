@@ -1,0 +1,14 @@
+#include "platform/gui/SystemServices.h"
+
+#include "platform/gui/QtTrayAvailability.h"
+
+namespace platform {
+
+OsServices systemServices()
+{
+    OsServices services = OsServices::forThisSystem();
+    services.tray = std::make_shared<QtTrayAvailability>();
+    return services;
+}
+
+} // namespace platform

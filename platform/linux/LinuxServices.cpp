@@ -1,0 +1,22 @@
+// The operating-system services of Linux desktops.
+#include "platform/OsServices.h"
+#include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/XdgDesktopOpener.h"
+
+namespace platform {
+
+OsServices OsServices::forThisSystem()
+{
+    OsServices services;
+    services.autostart = std::make_shared<XdgAutostart>(QStringLiteral("kavrenbox.desktop"),
+                                                        QStringLiteral("Kavren工具箱"));
+    services.processes = std::make_shared<ProcProcessTable>();
+    services.desktop = std::make_shared<XdgDesktopOpener>();
+    services.network = std::make_shared<QtNetworkState>();
+    // Catalogue apps need no separate runtime here.
+    services.runtime = std::make_shared<NoRuntimeNeeded>();
+    return services;
+}
+
+} // namespace platform
