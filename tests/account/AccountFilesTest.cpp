@@ -7,7 +7,9 @@
 #include "session/CurrentUser.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,91 @@ TEST(UserSettingsFile, KeysOfTheIniFile)
                                       "[SystemSet]\nCancelRemind=1\n"));
     EXPECT_EQ(settings.tipCheck(), QStringLiteral("0"));
     EXPECT_EQ(settings.cancelRemind(), QStringLiteral("1"));
+}
+
+QByteArray deepArray(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+TEST_F(SavedAccountsTest, HostileFilesReadAsNoAccountsWithoutThrowing)
+{
+    for (int depth : {1100, 100000}) {
+        writeContent(QByteArray(QByteArray("{\"userinfolist\":") + deepArray(depth) + "}"));
+        SavedAccountStore store(path());
+        EXPECT_NO_THROW(store.load());
+        EXPECT_TRUE(store.accounts().isEmpty());
+    }
+}
+
+TEST_F(SavedAccountsTest, AFileBeyondTheBoundReadsAsMalformedAndIsReplacedOnSave)
+{
+    // Thousands of valid accounts beyond the bound: not read at all.
+    QByteArray text("{\"userinfolist\":[");
+    const QByteArray one("{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"1380000\","
+                         "\"isAutoLogin\":\"0\",\"isKeepPwd\":\"0\",\"password\":\"\"},");
+    while (text.size() <= SavedAccountStore::kMaxFileSize)
+        text += one;
+    text.chop(1);
+    text += "]}\n";
+    writeContent(text);
+    SavedAccountStore store(path());
+    store.load();
+    EXPECT_TRUE(store.accounts().isEmpty());
+    ASSERT_TRUE(store.save(user("A"), QStringLiteral("0"), QStringLiteral("0")));
+    EXPECT_LT(content().size(), 1000) << "the next save writes only what was read";
+}
+
+TEST_F(SavedAccountsTest, SavingThroughALinkReplacesTheLinkNotItsTarget)
+{
+    QTemporaryDir other;
+    const QString target = other.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("somebody else's file");
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ASSERT_TRUE(QFile::link(target, path()));
+    login("A", QDateTime::currentDateTime());
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("somebody else's file"));
+    EXPECT_TRUE(QFile::permissions(target) & QFile::ReadOther) << "the target's mode stays";
+    EXPECT_FALSE(QFileInfo(path()).isSymLink());
+    EXPECT_TRUE(content().contains("\"account\":\"A\""));
+}
+
+TEST(UserSettingsFile, SavingThroughALinkReplacesTheLinkNotItsTarget)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere.ini"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\nkey=value\n");
+    }
+    const QString ini = dir.filePath(QStringLiteral("UserInfo.ini"));
+    ASSERT_TRUE(QFile::link(target, ini));
+    account::UserSettings(ini).setLogOut(QStringLiteral("1"));
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("[Other]\nkey=value\n"));
+    EXPECT_FALSE(QFileInfo(ini).isSymLink());
+    EXPECT_EQ(account::UserSettings(ini).logOut(), QStringLiteral("1"));
+}
+
+TEST(UserInfo, DeepNestingChangesNothingAndNeverThrows)
+{
+    session::CurrentUser user;
+    user.phone = QStringLiteral("kept");
+    for (int depth : {1100, 100000}) {
+        bool read = true;
+        const QByteArray text = QByteArray("{\"userInfo\":{\"Data\":") + deepArray(depth) + "}}";
+        EXPECT_NO_THROW(read = account::UserInfoReader::read(text, user));
+        EXPECT_FALSE(read);
+        EXPECT_EQ(user.phone, QStringLiteral("kept"));
+    }
 }
 
 } // namespace

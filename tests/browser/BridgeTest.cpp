@@ -231,6 +231,23 @@ TEST_F(BridgeTest, BadInputFromScriptDoesNothingAndNeverThrows)
               QStringLiteral("{\"t\":\"u\"}|{\"t\":\"u\"}{\"t\":\"u\"}{\"t\":\"u\"}"));
 }
 
+TEST_F(BridgeTest, DeeplyNestedCallsAreRefusedAndTheBridgeGoesOn)
+{
+    // A page can hand the bridge any text: calls nested 1,100 and 100,000 levels deep (sent in
+    // parts, as the loader sends long calls) get undefined, and the next call works.
+    const QVariant answers = eval(QStringLiteral(
+        "var m = '\\x01kavren-bridge\\x01';"
+        "function send(body) { var reply; for (var at = 0; at < body.length; at += 8000) {"
+        "  var last = at + 8000 >= body.length;"
+        "  reply = prompt(m + (last ? 'E' : 'P') + body.substring(at, at + 8000)); } return String(reply); }"
+        "[1100, 100000].map(function (depth) {"
+        "  return send('{\"n\":\"ChangePage\",\"a\":' + '['.repeat(depth) + ']'.repeat(depth) + '}'); }).join('|')"));
+    EXPECT_EQ(answers.toString(), QStringLiteral("{\"t\":\"u\"}|{\"t\":\"u\"}"));
+    eval(QStringLiteral("pm.ChangePage(4); true"));
+    ASSERT_TRUE(spinUntil([this] { return !effectsOf(m_shell.calls).isEmpty(); }));
+    EXPECT_EQ(effectsOf(m_shell.calls), QStringList{QStringLiteral("changePage(4)")});
+}
+
 TEST_F(BridgeTest, LongArgumentsAndAnswersTravelWhole)
 {
     // Longer than one engine dialog message: the call travels in parts and arrives whole,

@@ -2,6 +2,7 @@
 // login page, against the dev service's session port.
 #include "session/BuildLoginCommand.h"
 #include "session/Connection.h"
+#include "session/Frame.h"
 #include "session/CurrentUser.h"
 #include "session/SessionRecord.h"
 #include "tests/support/DevServiceProcess.h"
@@ -260,6 +261,70 @@ TEST_F(LoginTest, DisplacedUserComesBackThroughTheRestarter)
     EXPECT_FALSE(m_staged.trace().waitFor({"kavrenup", "start-shell"}, 20000).empty());
     EXPECT_FALSE(m_staged.trace().waitFor({"login-window", "logged-out=1"}, 60000).empty())
         << "the login window comes back and does not log in by itself";
+}
+
+QString hexOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+TEST_F(LoginTest, HostileSessionPeerNeitherEndsNorFloodsTheShell)
+{
+    startShell();
+    typeLogin(kPhone, kPassword);
+    ASSERT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
+
+    // Nested 1,100 and 5,000 levels deep (as deep as a frame holds), a frame that would hold
+    // 100,000 levels (beyond the frame limit), then ten thousand commands with a member of the
+    // wrong type, all in one write; a valid push after them.
+    QByteArray wire;
+    for (int depth : {1100, 5000}) {
+        wire += session::Frame::encode(QByteArray("{\"CommandType\":4,\"MessageList\":") + QByteArray(depth, '[')
+                                       + QByteArray(depth, ']') + QByteArray("}\n"));
+    }
+    const QByteArray bad = session::Frame::encode("{\"CommandType\":\"4\",\"MessageList\":[]}\n");
+    for (int i = 0; i < 10000; ++i)
+        wire += bad;
+    const QByteArray sent = m_service->post(
+        QStringLiteral("control/session/send"),
+        QStringLiteral("{\"phone\":\"%1\",\"hex\":\"%2\"}").arg(kPhone, hexOf(wire)).toUtf8());
+    ASSERT_TRUE(sent.contains("\"sent\":1")) << sent.toStdString();
+    m_service->post(QStringLiteral("control/session/push"),
+                    QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-the-flood\"}]}")
+                        .arg(kPhone)
+                        .toUtf8());
+    // The push arrives while the one notice is still on screen.
+    EXPECT_FALSE(m_staged.trace().waitFor({"push-messages", "after-the-flood"}, 15000).empty());
+    auto notice = m_staged.prompts().next(10000);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->has("发送数据失败，请检查网络连接是否正常.")) << notice->json;
+    m_staged.prompts().answer(*notice, "ok");
+    QThread::msleep(300);
+    EXPECT_LE(m_staged.prompts().all().size(), 2u) << "one notice at a time, not one per command";
+
+    // A frame that cannot be: the connection is dropped and the shell logs in again by itself.
+    QByteArray impossible(4, '\0');
+    session::Frame::writeLength(impossible.data(), 200004);
+    m_service->post(QStringLiteral("control/session/send"),
+                    QStringLiteral("{\"phone\":\"%1\",\"hex\":\"%2\"}").arg(kPhone, hexOf(impossible)).toUtf8());
+    EXPECT_FALSE(m_service->waitForLog({QStringLiteral("login 13800000001 operation=4")}, 15000).isEmpty());
+    m_service->post(QStringLiteral("control/session/push"),
+                    QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-reconnect\"}]}")
+                        .arg(kPhone)
+                        .toUtf8());
+    EXPECT_FALSE(m_staged.trace().waitFor({"push-messages", "after-reconnect"}, 15000).empty());
+    EXPECT_FALSE(m_staged.trace().contains({"last-chance"}));
+}
+
+TEST_F(LoginTest, DeeplyNestedSavedAccountsStillShowTheLoginWindow)
+{
+    writeFile(QStringLiteral("UserInfo.json"),
+              QByteArray("{\"userinfolist\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+    QProcess* shell = startShell();
+    EXPECT_FALSE(m_window.isEmpty());
+    EXPECT_EQ(shell->state(), QProcess::Running);
+    EXPECT_FALSE(m_staged.trace().contains({"last-chance"}));
+    EXPECT_TRUE(m_staged.prompts().all().empty());
 }
 
 } // namespace

@@ -179,6 +179,18 @@ TEST(MemberReader, ArrayMemberAbsentIsEmptyOtherTypesFail)
     EXPECT_FALSE(reader.readArray("S", &list));
 }
 
+TEST(MemberReader, DeepNestingDoesNotParseAndNeverThrows)
+{
+    for (int depth : {1100, 100000}) {
+        const QByteArray payload = QByteArray("{\"CommandType\":4,\"MessageList\":") + QByteArray(depth, '[')
+            + QByteArray(depth, ']') + QByteArray("}\n");
+        Json::Value command;
+        bool parsed = true;
+        EXPECT_NO_THROW(parsed = MemberReader::parse(payload, &command)) << depth;
+        EXPECT_FALSE(parsed) << depth;
+    }
+}
+
 TEST(CompactJson, SortedMembersNoBlanksOneLineFeed)
 {
     Json::Value value(Json::objectValue);

@@ -321,6 +321,13 @@ std::vector<SurvivableCase> survivableCases()
         { "EmptyPayloadDropped", Frame::encode(""), {} },
         { "JsonArrayDropped", Frame::encode("[3,4]"), {} },
         { "UnknownCommandTypeIgnored", Frame::encode("{\"CommandType\":9}"), {} },
+        // Nested beyond the parser's own limit (as deep as a frame can hold): dropped.
+        { "NestedElevenHundredDeepDropped",
+          Frame::encode("{\"CommandType\":4,\"MessageList\":" + QByteArray(1100, '[') + QByteArray(1100, ']') + "}"),
+          {} },
+        { "NestedFiveThousandDeepDropped",
+          Frame::encode("{\"CommandType\":4,\"MessageList\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"),
+          {} },
         { "StringOperationRaisesBadMember",
           Frame::encode(noticePayload("\"LoginResult\":true,\"Operation\":\"3\"")),
           { Kind::BadMember } },

@@ -73,11 +73,14 @@ QString DevServiceProcess::waitForLog(const QStringList& texts, int timeoutMs) c
 
 QByteArray DevServiceProcess::post(const QString& path, const QByteArray& json) const
 {
+    // The body goes through standard input: one argument may hold at most 128 KiB.
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
                                         QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
-                                        QStringLiteral("--data-binary"), QString::fromUtf8(json),
+                                        QStringLiteral("--data-binary"), QStringLiteral("@-"),
                                         baseUrl() + path.mid(path.startsWith(QLatin1Char('/')) ? 1 : 0)});
+    curl.write(json);
+    curl.closeWriteChannel();
     curl.waitForFinished(15000);
     return curl.readAllStandardOutput();
 }
