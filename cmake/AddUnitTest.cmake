@@ -1,6 +1,7 @@
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [BROWSER] [SERIAL] [TIMEOUT s])
 # Registers one GoogleTest program with CTest and the environment every test runs in.
-# Tests without BROWSER get the label "nobrowser" and run again in the sanitizer build.
+# Tests without BROWSER get the label "nobrowser" and run again in the sanitizer build; tests
+# labelled "threads" (worker threads, no browser) run once more under ThreadSanitizer.
 function(add_unit_test)
   cmake_parse_arguments(T "BROWSER;SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -23,7 +24,7 @@ function(add_unit_test)
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
   if(T_SERIAL)
     set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
   endif()

@@ -1,6 +1,7 @@
 # One INTERFACE target with every warning and strict define; every library and program links it.
 option(KAVREN_WERROR "Treat warnings as errors (CI builds)" OFF)
 option(KAVREN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KAVREN_TSAN "Build with ThreadSanitizer" OFF)
 
 add_library(kavren_common INTERFACE)
 target_compile_options(kavren_common INTERFACE
@@ -20,4 +21,8 @@ if(KAVREN_SANITIZE)
   target_compile_options(kavren_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   target_link_options(kavren_common INTERFACE -fsanitize=address,undefined)
+endif()
+if(KAVREN_TSAN)
+  target_compile_options(kavren_common INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kavren_common INTERFACE -fsanitize=thread)
 endif()

@@ -157,6 +157,14 @@ bool CPelmoraDlg::onInitDialog()
     return true;
 }
 
+QList<int> CPelmoraDlg::browserCreationOrder(int startPage)
+{
+    QList<int> order{1, 2, 3, 4, 5};
+    if (startPage >= 1 && startPage < 5)
+        order.move(startPage - 1, 0);
+    return order;
+}
+
 int CPelmoraDlg::runModal()
 {
     m_running = true;

@@ -58,6 +58,10 @@ public:
     void setStartPage(int page, bool loadWaitOff);
     login::CLogWnd* loginWindow() const { return m_logWnd.get(); }
     const platform::OsServices& os() const { return m_os; }
+    const browser::ScriptCommandHandlers& commands() const { return m_commands; }
+    // The page numbers in the order their browsers are created: page order, with a start page
+    // of 1 to 4 moved to the front (5, or anything else, keeps the order).
+    static QList<int> browserCreationOrder(int startPage);
     // Ends the main dialog as if cancelled; before its own loop runs (from the login page) the
     // login window closes and start-up ends there.
     void endMainDialog();

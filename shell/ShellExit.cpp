@@ -39,15 +39,22 @@ void ShellExit::finish(bool restart)
         platform::MessageMap* target = m_mainWindow;
         std::thread([target] { target->post(platform::msg::kShutdownBrowser); }).detach();
     }
-    QThread::msleep(500);
+    QThread::msleep(kShutdownWaitMs);
     if (m_closeSession)
         m_closeSession();
     if (restart) {
-        const QString relogin = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavren-relogin")));
-        platform::Process::startDetached(relogin, {QString::number(QCoreApplication::applicationPid())},
-                                         platform::ExeDir::path());
+        if (m_startRestarter) {
+            m_startRestarter();
+        } else {
+            const QString relogin
+                = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavren-relogin")));
+            platform::Process::startDetached(relogin, {QString::number(QCoreApplication::applicationPid())},
+                                             platform::ExeDir::path());
+        }
     }
     std::fflush(nullptr);
+    if (m_endProcess)
+        m_endProcess(0);
     ::_exit(0);
 }
 

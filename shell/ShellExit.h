@@ -19,6 +19,12 @@ public:
 
     void setRemoveTrayIcon(std::function<void()> step) { m_removeTrayIcon = std::move(step); }
     void setCloseSession(std::function<void()> step) { m_closeSession = std::move(step); }
+    // How the process ends and how the restarter starts; tests observe them instead.
+    void setEndProcess(std::function<void(int exitCode)> end) { m_endProcess = std::move(end); }
+    void setStartRestarter(std::function<void()> start) { m_startRestarter = std::move(start); }
+
+    // The wait between asking the browsers to shut down and ending the process.
+    static constexpr int kShutdownWaitMs = 500;
 
     [[noreturn]] void exitShell();
     [[noreturn]] void logOutShell();
@@ -29,6 +35,8 @@ private:
     platform::MessageMap* m_mainWindow;
     std::function<void()> m_removeTrayIcon;
     std::function<void()> m_closeSession;
+    std::function<void(int)> m_endProcess;
+    std::function<void()> m_startRestarter;
 };
 
 } // namespace shell

@@ -32,6 +32,19 @@ const QString kCaption = QStringLiteral("工具箱提示");
 
 } // namespace
 
+CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instance, bool shellExists,
+                                         bool shellReadable)
+{
+    // A lock that cannot be made does not stop the update check.
+    if (instance == platform::SingleInstance::Result::HeldByOther)
+        return Start::AlreadyRunning;
+    if (!shellExists)
+        return Start::ShellMissing;
+    if (!shellReadable)
+        return Start::ShellUnreadable;
+    return Start::HandOver;
+}
+
 int CkavrenupApp::initInstance()
 {
     platform::LastChance::install(QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"),
@@ -43,8 +56,8 @@ int CkavrenupApp::initInstance()
     widgets::CTraButton::setHandCursor(true);
 
     platform::SingleInstance instance(QStringLiteral("MyKavrensoftUpMutex"));
-    // A lock that cannot be made does not stop the update check.
-    if (instance.acquire() == platform::SingleInstance::Result::HeldByOther)
+    const platform::SingleInstance::Result held = instance.acquire();
+    if (held == platform::SingleInstance::Result::HeldByOther)
         endProcess(0);
 
     if (platform::ExeDir::path().isEmpty())
@@ -53,13 +66,19 @@ int CkavrenupApp::initInstance()
     platform::Trace::event(QStringLiteral("service-address"), serviceAddress);
     const QString shellPath = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenbox")));
 
-    if (!QFileInfo::exists(shellPath)) {
+    switch (decide(held, QFileInfo::exists(shellPath), QFileInfo(shellPath).isReadable())) {
+    case Start::AlreadyRunning:
+        endProcess(0);
+    case Start::ShellMissing:
         platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("缺失主程序，请到官网下载最新版Kavren工具箱！"),
                                       platform::Prompts::Buttons::Ok);
         platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
         endProcess(0);
+    case Start::ShellUnreadable:
+    case Start::HandOver:
+        startShell(shellPath);
+        break;
     }
-    startShell(shellPath);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QString>
 
 namespace updater {
@@ -9,6 +11,15 @@ namespace updater {
 class CkavrenupApp
 {
 public:
+    // What the start-up does, from what it finds.
+    enum class Start {
+        AlreadyRunning, // another updater of this user runs: end quietly
+        ShellMissing,   // "缺失主程序…", then the support site
+        ShellUnreadable, // "您没有读取文件 … 的权限."
+        HandOver        // start the shell with "/start"
+    };
+    static Start decide(platform::SingleInstance::Result instance, bool shellExists, bool shellReadable);
+
     // Returns the exit code of the paths that do not end the process themselves.
     int initInstance();
 

@@ -2,7 +2,9 @@
 // handler, the service-address fallback and the logout restart chain.
 #include "tests/support/StagedPrograms.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,11 @@ TEST_F(StartupTest, UpdaterWithoutShellShowsMissingProgramMessage)
     ASSERT_TRUE(updater->waitForFinished(10000));
     EXPECT_EQ(updater->exitCode(), 0);
     EXPECT_TRUE(m_staged.trace().contains({"kavrenup", " open "}));
+    QElapsedTimer waited;
+    waited.start();
+    while (m_staged.opened().isEmpty() && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_EQ(m_staged.opened(), QStringList{QStringLiteral(KAVREN_SUPPORT_SITE)}) << "the support site, once";
 }
 
 TEST_F(StartupTest, LogoutRestartsThroughReloginOnceShellIsGone)

@@ -49,9 +49,30 @@ StagedPrograms::StagedPrograms()
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
     m_env.insert(QStringLiteral("KAVREN_TRACE_FILE"), QString::fromStdString(m_trace->path()));
     m_env.insert(QStringLiteral("KAVREN_PROMPT_SOCKET"), QString::fromStdString(m_prompts->path()));
-    m_env.insert(QStringLiteral("KAVREN_NO_DESKTOP_OPEN"), QStringLiteral("1"));
+    // The desktop's opener is a stand-in that only notes what it was asked to open, one line
+    // each, so no browser or file manager starts during the tests.
+    QDir(m_root.path()).mkpath(QStringLiteral("bin"));
+    const QString opener = m_root.filePath(QStringLiteral("bin/xdg-open"));
+    QFile script(opener);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + m_root.filePath(QStringLiteral("opened.log")).toUtf8()
+                     + "\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    m_env.insert(QStringLiteral("PATH"), m_root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
+    // No session bus: the file manager's interface is not there, as on a bare desktop.
+    m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+}
+
+QStringList StagedPrograms::opened() const
+{
+    QFile log(m_root.filePath(QStringLiteral("opened.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 StagedPrograms::~StagedPrograms()

@@ -28,6 +28,8 @@ public:
     QProcessEnvironment& environment() { return m_env; }
     PromptServer& prompts() { return *m_prompts; }
     TraceFile& trace() { return *m_trace; }
+    // What the programs handed to the desktop to open (xdg-open is a stand-in), in order.
+    QStringList opened() const;
 
     // Starts a program of the folder with its arguments.
     QProcess* start(const QString& program, const QStringList& arguments);

@@ -1,0 +1,180 @@
+// The shell's logic that needs no login: script-command handlers, the exit routine, the page
+// creation order and the updater's start-up decisions.
+#include "browser/ScriptCommandTable.h"
+#include "platform/MessageIds.h"
+#include "platform/MessageMap.h"
+#include "platform/gui/Prompts.h"
+#include "shell/CPelmoraDlg.h"
+#include "shell/ShellExit.h"
+#include "updater/CkavrenupApp.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingDesktop : public platform::DesktopOpener
+{
+public:
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url.toString());
+        return true;
+    }
+    bool openFolder(const QString& path) override
+    {
+        opened.append(path);
+        return true;
+    }
+    bool revealFile(const QString&) override { return false; }
+};
+
+class ShellCommands : public ::testing::Test
+{
+protected:
+    ShellCommands()
+    {
+        platform::OsServices os;
+        os.desktop = m_desktop;
+        m_main = std::make_unique<shell::CPelmoraDlg>(os);
+    }
+    ~ShellCommands() override { platform::Prompts::setAnswerer({}); }
+
+    QVariant run(const char* name, QVariantList values = {})
+    {
+        return m_main->commands().run(browser::ScriptCommand{QString::fromLatin1(name), std::move(values)});
+    }
+
+    std::shared_ptr<RecordingDesktop> m_desktop = std::make_shared<RecordingDesktop>();
+    std::unique_ptr<shell::CPelmoraDlg> m_main;
+};
+
+TEST_F(ShellCommands, EveryHandlerServesACommandOfTheTable)
+{
+    QSet<QString> table;
+    for (const browser::commands::Row& row : browser::commands::rows()) {
+        if (row.command)
+            table.insert(QString::fromLatin1(row.command));
+    }
+    const QStringList served = m_main->commands().names();
+    for (const QString& name : served)
+        EXPECT_TRUE(table.contains(name)) << name.toStdString() << " is no command of the table";
+}
+
+TEST_F(ShellCommands, ForceLoginAsksTheSkinnedQuestionAndOnlyOkConfirms)
+{
+    for (const char* answer : {"ok", "cancel", "close"}) {
+        platform::PromptInfo seen;
+        platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
+            seen = info;
+            return QString::fromLatin1(answer);
+        });
+        const QVariant confirmed = run("askForceLogin");
+        EXPECT_EQ(confirmed.toBool(), QLatin1String(answer) == QLatin1String("ok")) << answer;
+        EXPECT_EQ(seen.kind, QStringLiteral("CNoticeTwoSelect"));
+        EXPECT_EQ(seen.lines.join(QString()), QStringLiteral("账号已登陆，是否强制登陆!"));
+    }
+}
+
+TEST_F(ShellCommands, StartPageAndLoadWaitAreSetAtOnce)
+{
+    EXPECT_EQ(m_main->startPage(), 1);
+    EXPECT_TRUE(m_main->loadWaitOff()) << "true until the login says otherwise";
+    run("setStartPage", {3, false});
+    EXPECT_EQ(m_main->startPage(), 3);
+    EXPECT_FALSE(m_main->loadWaitOff());
+}
+
+TEST_F(ShellCommands, AddressesGoToTheDesktop)
+{
+    run("openWithDefaultApp", {QStringLiteral("https://example.test/help"), true});
+    EXPECT_EQ(m_desktop->opened, QStringList{QStringLiteral("https://example.test/help")});
+}
+
+TEST(PageOrder, StartPageOneToFourGoesFirst)
+{
+    using shell::CPelmoraDlg;
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(1), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(3), (QList<int>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(4), (QList<int>{4, 1, 2, 3, 5}));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(5), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(0), (QList<int>{1, 2, 3, 4, 5}));
+}
+
+struct EndOfProcess
+{
+    int code;
+};
+
+struct ExitRun
+{
+    QStringList steps;
+    qint64 shutdownToEndMs = -1;
+};
+
+ExitRun runExit(bool logout)
+{
+    ExitRun run;
+    platform::MessageMap mainWindow;
+    QElapsedTimer sinceShutdownPosted;
+    mainWindow.on(platform::msg::kShutdownBrowser, [&](quintptr, const QVariant&) {
+        run.steps.append(QStringLiteral("shutdown-browser"));
+        return qintptr(0);
+    });
+    shell::ShellExit exit(&mainWindow);
+    exit.setRemoveTrayIcon([&] {
+        run.steps.append(QStringLiteral("tray-removed"));
+        sinceShutdownPosted.start();
+    });
+    exit.setCloseSession([&] { run.steps.append(QStringLiteral("session-closed")); });
+    exit.setStartRestarter([&] { run.steps.append(QStringLiteral("restarter")); });
+    exit.setEndProcess([&](int code) {
+        run.shutdownToEndMs = sinceShutdownPosted.elapsed();
+        run.steps.append(QStringLiteral("end %1").arg(code));
+        throw EndOfProcess{code};
+    });
+    try {
+        if (logout)
+            exit.logOutShell();
+        else
+            exit.exitShell();
+    } catch (const EndOfProcess&) {
+    }
+    return run;
+}
+
+TEST(ShellExit, ExitRemovesTheTrayWaitsClosesTheSessionAndEndsWithZero)
+{
+    const ExitRun run = runExit(false);
+    EXPECT_EQ(run.steps,
+              (QStringList{QStringLiteral("tray-removed"), QStringLiteral("session-closed"), QStringLiteral("end 0")}));
+    EXPECT_GE(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs);
+    EXPECT_LT(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs + 1000);
+}
+
+TEST(ShellExit, LogoutAlsoStartsTheRestarterJustBeforeTheEnd)
+{
+    const ExitRun run = runExit(true);
+    EXPECT_EQ(run.steps, (QStringList{QStringLiteral("tray-removed"), QStringLiteral("session-closed"),
+                                      QStringLiteral("restarter"), QStringLiteral("end 0")}));
+}
+
+TEST(UpdaterStart, DecisionsFromWhatItFinds)
+{
+    using updater::CkavrenupApp;
+    using Result = platform::SingleInstance::Result;
+    using Start = CkavrenupApp::Start;
+    EXPECT_EQ(CkavrenupApp::decide(Result::HeldByOther, true, true), Start::AlreadyRunning);
+    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, false, false), Start::ShellMissing);
+    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, true, false), Start::ShellUnreadable);
+    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, true, true), Start::HandOver);
+    EXPECT_EQ(CkavrenupApp::decide(Result::Unavailable, true, true), Start::HandOver)
+        << "a lock that cannot be made does not stop the start";
+    EXPECT_EQ(CkavrenupApp::shellCommandLine(QStringLiteral("/opt/kavren/kavrenbox")),
+              QStringLiteral("\"/opt/kavren/kavrenbox\" /start"));
+}
+
+} // namespace
