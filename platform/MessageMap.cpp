@@ -6,7 +6,11 @@ namespace platform {
 
 MessageMap::MessageMap(QObject* parent)
     : QObject(parent)
+    , m_timer(new QTimer(this))
 {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &MessageMap::runPosted);
 }
 
 void MessageMap::on(int id, Handler handler)
@@ -21,8 +25,29 @@ bool MessageMap::handles(int id) const
 
 void MessageMap::post(int id, quintptr wParam, const QVariant& lParam)
 {
-    QMetaObject::invokeMethod(
-        this, [this, id, wParam, lParam] { dispatch(id, wParam, lParam); }, Qt::QueuedConnection);
+    Posted message{id, wParam, lParam};
+    if (QThread::currentThread() == thread())
+        enqueue(std::move(message));
+    else
+        QMetaObject::invokeMethod(this, [this, message] { enqueue(message); }, Qt::QueuedConnection);
+}
+
+void MessageMap::enqueue(Posted message)
+{
+    m_posted.append(std::move(message));
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void MessageMap::runPosted()
+{
+    while (!m_posted.isEmpty()) {
+        const Posted message = m_posted.takeFirst();
+        // A handler that runs a modal loop lets the next messages run there, in order.
+        if (!m_posted.isEmpty())
+            m_timer->start();
+        dispatch(message.id, message.wParam, message.lParam);
+    }
 }
 
 qintptr MessageMap::send(int id, quintptr wParam, const QVariant& lParam)

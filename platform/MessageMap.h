@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -9,7 +11,10 @@
 namespace platform {
 
 // A window's message map: handlers keyed by message id, reached from any thread.
-//  - post() queues the message for the map's thread and returns at once;
+//  - post() queues the message for the map's thread and returns at once; posted messages run
+//    in order from a zero-time timer, an ordinary event during which the browser engine keeps
+//    working, so a handler may wait for a page's answer (a modal web dialog, a closing
+//    question);
 //  - send() runs the handler on the map's thread and blocks the sender until it returned;
 //    sent from the map's own thread it is a direct call.
 // A sender must never hold something the map's thread waits for, or send() deadlocks.
@@ -31,7 +36,18 @@ public:
     qintptr dispatch(int id, quintptr wParam, const QVariant& lParam);
 
 private:
+    struct Posted
+    {
+        int id;
+        quintptr wParam;
+        QVariant lParam;
+    };
+    void enqueue(Posted message);
+    void runPosted();
+
     std::unordered_map<int, Handler> m_handlers;
+    QList<Posted> m_posted;
+    QTimer* m_timer;
 };
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include "account/UserSettings.h"
 #include "browser/BrowserRuntime.h"
+#include "browser/ClientHandler.h"
+#include "browser/KavrenView.h"
+#include "browser/PageCalls.h"
 #include "browser/PopupRouter.h"
 #include "login/CLogWnd.h"
 #include "login/CLogWndHad.h"
@@ -18,12 +21,28 @@
 #include "platform/gui/Prompts.h"
 #include "session/Connection.h"
 #include "session/ReceiveLoop.h"
+#include "shell/CCheckOnLine.h"
+#include "shell/CDlgChild.h"
+#include "shell/CMyPayChildWnd.h"
+#include "shell/CMySysMoreNews.h"
+#include "shell/MainLayout.h"
 #include "shell/MainSessionEvents.h"
+#include "shell/NoticeQueue.h"
 #include "shell/ShellExit.h"
 #include "shell/ShellScriptCommands.h"
 #include "widgets/CNoticeDialogModel.h"
+#include "widgets/CTraButton.h"
+#include "widgets/DragHitTest.h"
+#include "widgets/LoadPngImage.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -33,6 +52,24 @@ namespace shell {
 namespace {
 
 const QString kWindowTitle = QStringLiteral("Kavren工具箱");
+const QString kOfflineText = QStringLiteral("连接Kavren工具箱服务器失败，请检查网络连接是否正常！");
+const QColor kFrameColour(161, 161, 161);
+constexpr int kBandPicture = 149;
+
+// The page buttons: picture strip and caption, pages 1 to 5.
+struct PageButton
+{
+    int picture;
+    const char* caption;
+    const char* name;
+};
+const std::array<PageButton, PageNavigation::kPageCount> kPageButtons = {{
+    {152, "电商软件", "page1Button"},
+    {151, "电商课程", "page2Button"},
+    {150, "电商服务", "page3Button"},
+    {181, "个人中心", "page4Button"},
+    {183, "微商软件", "page5Button"},
+}};
 
 // "Exit" in the start-up steps: end the process at once, without cleanup.
 [[noreturn]] void exitNow()
@@ -44,18 +81,15 @@ const QString kWindowTitle = QStringLiteral("Kavren工具箱");
 } // namespace
 
 CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
     , m_os(std::move(os))
     , m_messages(new platform::MessageMap(this))
     , m_exit(std::make_unique<ShellExit>(m_messages))
+    , m_nav(*this)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     ShellScriptCommands::install(m_commands, *this);
-    using platform::msg::kPushMessages;
-    using platform::msg::kSessionBadMember;
-    using platform::msg::kSessionDisplaced;
-    using platform::msg::kSessionNotice;
-    using platform::msg::kShowMainWindow;
-    using platform::msg::kShutdownBrowser;
+    using namespace platform::msg;
     m_messages->on(kShowMainWindow, [this](quintptr, const QVariant&) {
         onShowRequest();
         return qintptr(0);
@@ -73,32 +107,45 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
         return qintptr(0);
     });
     m_messages->on(kSessionBadMember, [this](quintptr, const QVariant&) {
-        m_notice->setText(QStringLiteral("发送数据失败，请检查网络连接是否正常."));
-        m_notice->DoModal();
-        if (m_sessionEvents)
-            m_sessionEvents->badMemberNoticeClosed();
+        m_notices->show(QStringLiteral("发送数据失败，请检查网络连接是否正常."), [this] {
+            if (m_sessionEvents)
+                m_sessionEvents->badMemberNoticeClosed();
+        });
         return qintptr(0);
     });
     m_messages->on(kPushMessages, [](quintptr, const QVariant& text) {
         platform::Trace::event(QStringLiteral("push-messages"), QString::fromUtf8(text.toByteArray()));
         return qintptr(0);
     });
+    m_messages->on(kOpenOnlineDialog, [this](quintptr, const QVariant&) {
+        openWebDialog();
+        return qintptr(0);
+    });
+    m_messages->on(kOpenChildWindow, [this](quintptr, const QVariant&) {
+        openChildWindow();
+        return qintptr(0);
+    });
 }
 
 CPelmoraDlg::~CPelmoraDlg() = default;
 
+int CPelmoraDlg::px(double pixels) const
+{
+    return static_cast<int>(pixels * m_dpiScale);
+}
+
 bool CPelmoraDlg::onInitDialog()
 {
-    // 2. Executable folder; without it there is nothing to run from.
+    // Without the executable's folder there is nothing to run from.
     if (platform::ExeDir::path().isEmpty())
         exitNow();
 
-    // 4. Service address, with the compiled-in fallback and no message.
+    // The service address, with the compiled-in fallback and no message.
     m_serviceAddress = platform::HostLookup::serviceAddress();
     platform::Trace::event(QStringLiteral("service-address"), m_serviceAddress);
 
-    // 5. Single instance: the running shell is asked to show itself, this one leaves.
-    // A lock that cannot be made is no reason to stop: start-up goes on without it.
+    // Single instance: the running shell is asked to show itself, this one leaves. A lock that
+    // cannot be made is no reason to stop: start-up goes on without it.
     m_instance = std::make_unique<platform::SingleInstance>(QStringLiteral("MyPelmoraMutex"));
     if (m_instance->acquire() == platform::SingleInstance::Result::HeldByOther) {
         m_instance->requestShow();
@@ -109,12 +156,11 @@ bool CPelmoraDlg::onInitDialog()
     connect(m_instance.get(), &platform::SingleInstance::showRequested, this,
             [this] { m_messages->post(platform::msg::kShowMainWindow); });
 
-    // 6. Display scale and icon.
     m_dpiScale = platform::DpiScale::compute();
     platform::Trace::event(QStringLiteral("dpi-scale"), QString::number(m_dpiScale));
     setWindowIcon(QApplication::windowIcon());
 
-    // 7. Only the launcher starts the shell: it passes "/start".
+    // Only the launcher starts the shell: it passes "/start".
     if (!platform::Process::commandLine().contains(QLatin1String("/start"))) {
         platform::Prompts::messageBox(this, QStringLiteral("提示"),
                                       QStringLiteral("该文件不支持打开，请点击\"kavrenup.exe\"启动打开Kavren工具箱"),
@@ -122,14 +168,15 @@ bool CPelmoraDlg::onInitDialog()
         exitNow();
     }
 
-    // 8. Title and size.
     m_isShown = 1;
     setWindowTitle(kWindowTitle);
-    resize(platform::DpiScale::scaled(1286, m_dpiScale), platform::DpiScale::scaled(722, m_dpiScale));
+    m_normalSize = MainLayout::normalSize(m_dpiScale);
+    resize(m_normalSize);
     platform::Trace::event(QStringLiteral("main-size"), QStringLiteral("%1x%2").arg(width()).arg(height()));
     m_notice = new widgets::CNoticeDialogModel(this);
+    m_notices = std::make_unique<NoticeQueue>(*m_notice);
 
-    // 10-12. The login window; nothing else starts without a login.
+    // The login window; nothing else starts without a login.
     m_logWnd = std::make_unique<login::CLogWnd>(*this, m_user, platform::DataDir::path(), m_dpiScale);
     m_logWnd->onInitDialog();
     m_logWnd->exec();
@@ -140,10 +187,10 @@ bool CPelmoraDlg::onInitDialog()
         exitShell();
     m_logWnd->saveAccounts();
 
-    // 13. The session from now on: the login's connection and what its buffer still holds.
+    // The session from now on: the login's connection and what its buffer still holds.
     startSession();
 
-    // 14. Messages that came with the login go to the news popup.
+    // Messages that came with the login go to the news popup.
     if (m_user.hasPendingMessages) {
         m_loginMessages = m_user.pendingMessageList;
         platform::Trace::event(QStringLiteral("login-messages"), QString::number(m_loginMessages.size()));
@@ -151,7 +198,14 @@ bool CPelmoraDlg::onInitDialog()
         m_user.pendingMessageList.clear();
     }
 
-    // 28.
+    createControls();
+    createBrowsers();
+    relayout(false);
+    m_nav.setInitialOverlayOwner(1);
+    m_restoreButton->hide();
+
+    // The window sits at the screen's top-left corner.
+    move(0, 0);
     m_initialised = true;
     platform::Trace::event(QStringLiteral("initialised"));
     return true;
@@ -165,10 +219,189 @@ QList<int> CPelmoraDlg::browserCreationOrder(int startPage)
     return order;
 }
 
+void CPelmoraDlg::createControls()
+{
+    widgets::LoadPngImage(m_band, kBandPicture);
+    for (int p = 1; p <= PageNavigation::kPageCount; ++p) {
+        const PageButton& info = kPageButtons[p - 1];
+        auto* button = new widgets::CTraButton(this);
+        button->setObjectName(QString::fromLatin1(info.name));
+        button->setAccessibleName(QString::fromUtf8(info.caption));
+        button->setToolTip(QString::fromUtf8(info.caption));
+        button->LoadStateImages(info.picture, 102);
+        connect(button, &QAbstractButton::clicked, this, [this, p] {
+            m_nav.switchPage(p, true);
+            traceView(QStringLiteral("button%1").arg(p));
+        });
+        m_pageButtons[p - 1] = button;
+    }
+    const auto titleButton = [this](const char* name, const char* caption, int picture, int lookWidth) {
+        auto* button = new widgets::CTraButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(QString::fromUtf8(caption));
+        button->LoadStateImages(picture, lookWidth);
+        return button;
+    };
+    m_closeButton = titleButton("closeButton", "关闭", 155, 11);
+    m_maximiseButton = titleButton("maximiseButton", "最大", 159, 11);
+    m_restoreButton = titleButton("restoreButton", "还原", 180, 12);
+    m_minimiseButton = titleButton("minimiseButton", "最小", 156, 11);
+    m_menuButton = titleButton("menuButton", "菜单", 157, 10);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(m_maximiseButton, &QAbstractButton::clicked, this, &CPelmoraDlg::maximise);
+    connect(m_restoreButton, &QAbstractButton::clicked, this, &CPelmoraDlg::restore);
+    connect(m_minimiseButton, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+
+    // The window's surface moves it (not while maximised); a double click toggles maximised.
+    m_drag = new widgets::DragHitTest(this);
+    m_drag->setDoubleClickHandler([this] {
+        if (m_isMaximised)
+            restore();
+        else
+            maximise();
+    });
+}
+
+void CPelmoraDlg::createBrowsers()
+{
+    browser::BrowserRuntime& runtime = browserRuntime();
+    const MainLayout layout = MainLayout::compute(m_normalSize, m_dpiScale);
+
+    // The hidden message page first, at the bottom of the stack.
+    m_messageHandler = new browser::ClientHandler(runtime, this);
+    if (browser::KavrenView* view = m_messageHandler->createBrowser(
+            this, QRect(), platform::ServiceConfig::pageUrl(QLatin1String(platform::pages::kMessages)))) {
+        view->hide();
+        view->lower();
+    }
+
+    // The five pages, the start page's browser first (it starts loading first).
+    for (int p = 1; p <= PageNavigation::kPageCount; ++p)
+        m_pageHandlers[p - 1] = new browser::ClientHandler(runtime, this);
+    QStringList order;
+    for (int p : browserCreationOrder(m_nav.startPage())) {
+        m_pageHandlers[p - 1]->createBrowser(this, layout.pages,
+                                             platform::ServiceConfig::pageUrl(PageNavigation::pagePath(p)));
+        m_pageHandlers[p - 1]->browserWindow()->setObjectName(QStringLiteral("page%1Browser").arg(p));
+        order.append(QString::number(p));
+    }
+    platform::Trace::event(QStringLiteral("page-browsers"), order.join(QLatin1Char(',')));
+
+    // The overlay, with its browser on no page yet.
+    m_overlay = new CMyPayChildWnd(this);
+    m_overlay->setGeometry(layout.overlay);
+    connect(m_overlay, &CMyPayChildWnd::closeClicked, this, [this] {
+        m_nav.closeOverlay(1);
+        traceView(QStringLiteral("overlayClose"));
+    });
+    m_overlayHandler = new browser::ClientHandler(runtime, this);
+    m_overlayHandler->createBrowser(m_overlay, layout.overlayBrowser, QString());
+    m_overlayHandler->browserWindow()->setObjectName(QStringLiteral("overlayBrowser"));
+    m_overlay->closeButton()->raise();
+}
+
+void CPelmoraDlg::relayout(bool maximised)
+{
+    QSize size = m_normalSize;
+    if (maximised) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect work = screen->availableGeometry();
+            size = work.size();
+            move(work.topLeft());
+        }
+    }
+    resize(size);
+    const MainLayout l = MainLayout::compute(size, m_dpiScale);
+    if (m_closeButton) {
+        m_closeButton->setGeometry(l.close);
+        m_maximiseButton->setGeometry(l.maximise);
+        m_restoreButton->setGeometry(l.maximise);
+        m_minimiseButton->setGeometry(l.minimise);
+        m_menuButton->setGeometry(l.menu);
+        for (int p = 0; p < PageNavigation::kPageCount; ++p)
+            m_pageButtons[p]->setGeometry(l.pageButtons[p]);
+    }
+    for (browser::ClientHandler* handler : m_pageHandlers) {
+        if (handler && handler->browserWindow())
+            handler->browserWindow()->setGeometry(l.pages);
+    }
+    if (m_overlay) {
+        m_overlay->setGeometry(l.overlay);
+        if (m_overlayHandler && m_overlayHandler->browserWindow())
+            m_overlayHandler->browserWindow()->setGeometry(l.overlayBrowser);
+        m_overlay->closeButton()->setGeometry(l.overlayClose);
+    }
+    platform::Trace::event(QStringLiteral("layout"),
+                           QStringLiteral("%1 window=%2x%3 pages=%4,%5,%6x%7")
+                               .arg(maximised ? QStringLiteral("maximised") : QStringLiteral("normal"))
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(l.pages.x())
+                               .arg(l.pages.y())
+                               .arg(l.pages.width())
+                               .arg(l.pages.height()));
+    update();
+}
+
+void CPelmoraDlg::maximise()
+{
+    relayout(true);
+    m_isMaximised = true;
+    m_restoreButton->show();
+    m_maximiseButton->hide();
+    m_drag->setEnabled(false);
+}
+
+void CPelmoraDlg::restore()
+{
+    move(0, 0);
+    relayout(false);
+    m_isMaximised = false;
+    m_restoreButton->hide();
+    m_maximiseButton->show();
+    m_drag->setEnabled(true);
+}
+
+void CPelmoraDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    const int band = px(100);
+    painter.fillRect(rect(), Qt::white);
+    if (!m_band.isNull())
+        painter.drawImage(QRect(0, 0, w, band), m_band);
+    painter.setPen(kFrameColour);
+    painter.drawLine(0, band, 0, h - px(1));
+    painter.drawLine(0, h - px(1), w - px(1), h - px(1));
+    painter.drawLine(w - px(1), h - px(1), w - px(1), band);
+}
+
+void CPelmoraDlg::closeEvent(QCloseEvent* event)
+{
+    // The main window is never closed: the window goes out of the way and the shell runs on.
+    event->ignore();
+    showMinimized();
+}
+
+void CPelmoraDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Esc must not end the main dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 int CPelmoraDlg::runModal()
 {
     m_running = true;
-    const int result = exec();
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    const int result = loop.exec(QEventLoop::DialogExec);
     m_running = false;
     return result;
 }
@@ -182,12 +415,6 @@ void CPelmoraDlg::startSession()
         m_sessionEvents.get());
     m_receiveLoop->start();
     m_exit->setCloseSession([this] { m_receiveLoop->closeConnection(); });
-}
-
-void CPelmoraDlg::setStartPage(int page, bool loadWaitOff)
-{
-    m_startPage = page;
-    m_loadWaitOff = loadWaitOff;
 }
 
 browser::BrowserRuntime& CPelmoraDlg::browserRuntime()
@@ -212,14 +439,26 @@ quint16 CPelmoraDlg::sessionPort() const
 void CPelmoraDlg::onPageLoaded(browser::ClientHandler*, const QString& url)
 {
     platform::Trace::event(QStringLiteral("page-loaded"), url);
-    if (m_logWnd)
+    const bool connected = m_os.network->isConnected();
+    const PageNavigation::Load load = m_nav.pageLoaded(url, connected);
+    if (load == PageNavigation::Load::LoginPage && m_logWnd)
         m_logWnd->onPageLoaded(url);
+    if (!connected) {
+        // A modal notice must not run inside the engine's load callback: it follows at once.
+        QTimer::singleShot(0, this, [this] { showNotice(kOfflineText); });
+    }
 }
 
 void CPelmoraDlg::onPopup(const QString& url)
 {
-    const browser::PopupRouter router({}, {}, *m_os.desktop);
+    const browser::PopupRouter router([this] { return m_nav.overlayOpen(); },
+                                      [this](const QString& target) { m_nav.openOverlay(target); }, *m_os.desktop);
     router.route(url);
+}
+
+void CPelmoraDlg::showNotice(const QString& text)
+{
+    m_notices->show(text);
 }
 
 void CPelmoraDlg::endMainDialog()
@@ -232,6 +471,79 @@ void CPelmoraDlg::endMainDialog()
     m_endRequested = true;
     if (m_logWnd && m_logWnd->isVisible())
         m_logWnd->reject();
+}
+
+browser::ClientHandler* CPelmoraDlg::pageBrowser(int page) const
+{
+    return PageNavigation::isPage(page) ? m_pageHandlers[page - 1] : nullptr;
+}
+
+void CPelmoraDlg::runInCurrentPage(const QString& script)
+{
+    if (browser::ClientHandler* page = pageBrowser(m_nav.currentPage()))
+        page->executeScript(script);
+}
+
+void CPelmoraDlg::showUserCenterPage(const QString& subPath, const QString& clipboardText)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(clipboardText);
+    m_nav.showUserCenterPage(platform::ServiceConfig::pageUrl(subPath));
+}
+
+void CPelmoraDlg::showPageDevTools()
+{
+    browser::ClientHandler* page = pageBrowser(m_nav.currentPage());
+    if (!page)
+        return;
+    if (page->evalBool(browser::PageCalls::callIfExists(QStringLiteral("pmw"), QStringLiteral("pmw.DevTool_BeforeShow"))))
+        page->showDevTools();
+}
+
+void CPelmoraDlg::requestWebDialog(const QString& description)
+{
+    // One stored text, replaced by each request; the dialog opens from it after the call.
+    m_webDialogText = description;
+    m_messages->post(platform::msg::kOpenOnlineDialog);
+}
+
+void CPelmoraDlg::openWebDialog()
+{
+    if (m_webDialogText.isEmpty())
+        return;
+    if (!m_webDialog) {
+        m_webDialog = std::make_unique<CCheckOnLine>(
+            browserRuntime(), [this](const QString& script) { runInCurrentPage(script); }, this);
+    }
+    m_webDialog->open(m_webDialogText);
+}
+
+void CPelmoraDlg::closeWebDialog(int closeCode)
+{
+    if (m_webDialog)
+        m_webDialog->requestClose(closeCode);
+}
+
+void CPelmoraDlg::showMessageCentre()
+{
+    if (!m_modelessMessageCentre)
+        m_modelessMessageCentre = new CMySysMoreNews(browserRuntime(), m_dpiScale, nullptr);
+    m_modelessMessageCentre->showModeless();
+}
+
+void CPelmoraDlg::runMessageCentre()
+{
+    if (!m_messageCentre)
+        m_messageCentre = std::make_unique<CMySysMoreNews>(browserRuntime(), m_dpiScale, this);
+    m_messageCentre->runModal();
+}
+
+void CPelmoraDlg::openChildWindow()
+{
+    // The child-window address is never set inside the toolbox: the window opens empty.
+    auto* child = new CDlgChild(browserRuntime(), QString(), m_dpiScale, nullptr);
+    m_childWindow = child;
+    child->show();
 }
 
 void CPelmoraDlg::onDisplaced()
@@ -259,6 +571,83 @@ void CPelmoraDlg::onShowRequest()
     showNormal();
     raise();
     activateWindow();
+}
+
+void CPelmoraDlg::traceView(const QString& cause) const
+{
+    QStringList visible;
+    QStringList enabled;
+    for (int p = 1; p <= PageNavigation::kPageCount; ++p) {
+        const browser::ClientHandler* handler = m_pageHandlers[p - 1];
+        if (handler && handler->browserWindow() && handler->browserWindow()->isVisibleTo(this))
+            visible.append(QString::number(p));
+        if (m_pageButtons[p - 1] && m_pageButtons[p - 1]->isEnabled())
+            enabled.append(QString::number(p));
+    }
+    const bool overlay = m_overlay && m_overlay->isVisibleTo(this);
+    platform::Trace::event(QStringLiteral("view"), QStringLiteral("%1 current=%2 visible=%3 overlay=%4 owner=%5 enabled=%6")
+                                                       .arg(cause)
+                                                       .arg(m_nav.currentPage())
+                                                       .arg(visible.join(QLatin1Char(',')))
+                                                       .arg(overlay ? 1 : 0)
+                                                       .arg(m_nav.overlayOpen() ? m_nav.overlayOwner() : 0)
+                                                       .arg(enabled.join(QLatin1Char(','))));
+}
+
+// PageViews
+
+void CPelmoraDlg::setPageVisible(int page, bool visible)
+{
+    browser::ClientHandler* handler = pageBrowser(page);
+    if (handler && handler->browserWindow())
+        handler->browserWindow()->setVisible(visible);
+}
+
+void CPelmoraDlg::setButtonEnabled(int page, bool enabled)
+{
+    if (PageNavigation::isPage(page) && m_pageButtons[page - 1])
+        m_pageButtons[page - 1]->setEnabled(enabled);
+}
+
+void CPelmoraDlg::runInPage(int page, const QString& script)
+{
+    if (browser::ClientHandler* handler = pageBrowser(page))
+        handler->executeScript(script);
+}
+
+bool CPelmoraDlg::askPage(int page, const QString& script)
+{
+    browser::ClientHandler* handler = pageBrowser(page);
+    return handler && handler->evalBool(script);
+}
+
+void CPelmoraDlg::loadPage(int page, const QString& url)
+{
+    if (browser::ClientHandler* handler = pageBrowser(page))
+        handler->loadUrl(url);
+}
+
+void CPelmoraDlg::setOverlayVisible(bool visible)
+{
+    if (m_overlay)
+        m_overlay->setVisible(visible);
+}
+
+void CPelmoraDlg::setOverlayBrowserVisible(bool visible)
+{
+    if (m_overlayHandler && m_overlayHandler->browserWindow())
+        m_overlayHandler->browserWindow()->setVisible(visible);
+}
+
+void CPelmoraDlg::loadOverlay(const QString& url)
+{
+    if (m_overlayHandler)
+        m_overlayHandler->loadUrl(url);
+}
+
+bool CPelmoraDlg::askOverlay(const QString& script)
+{
+    return m_overlayHandler && m_overlayHandler->evalBool(script);
 }
 
 } // namespace shell

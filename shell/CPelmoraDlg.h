@@ -6,10 +6,15 @@
 #include "platform/OsServices.h"
 #include "session/CurrentUser.h"
 #include "session/SharedUser.h"
+#include "shell/PageNavigation.h"
+#include "shell/PageViews.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace platform {
@@ -21,24 +26,33 @@ class CLogWnd;
 }
 namespace browser {
 class BrowserRuntime;
-}
+class ClientHandler;
+} // namespace browser
 namespace session {
 class ReceiveLoop;
 }
 namespace widgets {
 class CNoticeDialogModel;
-}
+class CTraButton;
+class DragHitTest;
+} // namespace widgets
 
 namespace shell {
 
+class CCheckOnLine;
+class CDlgChild;
+class CMyPayChildWnd;
+class CMySysMoreNews;
 class MainSessionEvents;
+class NoticeQueue;
 class ShellExit;
 
-// The shell's main dialog. Its initialisation is the start-up spine: executable folder,
+// The shell's main window. Its initialisation is the start-up spine: executable folder,
 // service address, single instance, the "/start" check, display scale, then the login window;
-// only a successful login lets the main window's own set-up go on (accounts saved, the session
-// received on its own thread).
-class CPelmoraDlg : public QDialog, public login::LoginHost, public browser::BrowserEvents
+// only a successful login lets it go on: the session on its own thread, the five page
+// browsers under a top band of page buttons, the hidden message page, the overlay. From then
+// on it switches pages, routes page loads, and hosts the child web windows.
+class CPelmoraDlg : public QDialog, public login::LoginHost, public browser::BrowserEvents, public PageViews
 {
     Q_OBJECT
 public:
@@ -48,23 +62,56 @@ public:
     // Runs the start-up steps. Early exits end the process; returns true when the dialog is ready.
     bool onInitDialog();
     // The dialog's own loop, for the life of the process (or until it is ended as cancelled).
+    // Other windows (the message centre, developer tools) stay usable meanwhile.
     int runModal();
 
     platform::MessageMap* messages() const { return m_messages; }
     ShellExit& shellExit() { return *m_exit; }
     double dpiScale() const { return m_dpiScale; }
-    int startPage() const { return m_startPage; }
-    bool loadWaitOff() const { return m_loadWaitOff; }
-    void setStartPage(int page, bool loadWaitOff);
     login::CLogWnd* loginWindow() const { return m_logWnd.get(); }
     const platform::OsServices& os() const { return m_os; }
     const browser::ScriptCommandHandlers& commands() const { return m_commands; }
+    PageNavigation& navigation() { return m_nav; }
+    int startPage() const { return m_nav.startPage(); }
+    bool loadWaitOff() const { return m_nav.loadWaitOff(); }
+    void setStartPage(int page, bool loadWaitOff) { m_nav.setStartPage(page, loadWaitOff); }
+    bool initialised() const { return m_initialised; }
+    bool isMaximised() const { return m_isMaximised; }
+
     // The page numbers in the order their browsers are created: page order, with a start page
     // of 1 to 4 moved to the front (5, or anything else, keeps the order).
     static QList<int> browserCreationOrder(int startPage);
+
+    // --- operations the script commands and the menus reach
     // Ends the main dialog as if cancelled; before its own loop runs (from the login page) the
     // login window closes and start-up ends there.
     void endMainDialog();
+    // Page n's browser (1-5), or none.
+    browser::ClientHandler* pageBrowser(int page) const;
+    browser::ClientHandler* overlayBrowser() const { return m_overlayHandler; }
+    browser::ClientHandler* messageBrowser() const { return m_messageHandler; }
+    CMyPayChildWnd* overlayWindow() const { return m_overlay; }
+    CCheckOnLine* webDialog() const { return m_webDialog.get(); }
+    // The page the user sees; runs a script in it.
+    void runInCurrentPage(const QString& script);
+    // Puts the text on the clipboard, shows page 4 and loads base URL + subPath there.
+    void showUserCenterPage(const QString& subPath, const QString& clipboardText);
+    // The developer tools of the current page, if the page allows them.
+    void showPageDevTools();
+    // The stored CheckOnLine text; the main window opens the web dialog from it after the call.
+    void requestWebDialog(const QString& description);
+    void closeWebDialog(int closeCode);
+    // The modeless message centre (created the first time, reloaded later).
+    void showMessageCentre();
+    // The modal message centre of the menu.
+    void runMessageCentre();
+    void maximise();
+    void restore();
+    // Shows one of the main window's notices (one at a time, the same text not twice).
+    void showNotice(const QString& text);
+    // Traces what the user sees now: the current page, the page browsers shown, the overlay
+    // and the enabled page buttons (for tests and diagnostics).
+    void traceView(const QString& cause) const;
 
     // LoginHost
     browser::BrowserRuntime& browserRuntime() override;
@@ -76,10 +123,32 @@ public:
     void onPageLoaded(browser::ClientHandler* handler, const QString& url) override;
     void onPopup(const QString& url) override;
 
+    // PageViews
+    void setPageVisible(int page, bool visible) override;
+    void setButtonEnabled(int page, bool enabled) override;
+    void runInPage(int page, const QString& script) override;
+    bool askPage(int page, const QString& script) override;
+    void loadPage(int page, const QString& url) override;
+    void setOverlayVisible(bool visible) override;
+    void setOverlayBrowserVisible(bool visible) override;
+    void loadOverlay(const QString& url) override;
+    bool askOverlay(const QString& script) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void createControls();
+    void createBrowsers();
+    void relayout(bool maximised);
     void onShowRequest();
     void onDisplaced();
     void startSession();
+    void openWebDialog();
+    void openChildWindow();
+    int px(double pixels) const;
 
     platform::OsServices m_os;
     browser::ScriptCommandHandlers m_commands;
@@ -91,17 +160,38 @@ private:
     std::unique_ptr<MainSessionEvents> m_sessionEvents;
     std::unique_ptr<session::ReceiveLoop> m_receiveLoop;
     widgets::CNoticeDialogModel* m_notice = nullptr;
+    std::unique_ptr<NoticeQueue> m_notices;
     session::CurrentUser m_user;      // filled by the login window
     session::SharedUser m_sharedUser; // the user once the session runs
     QString m_serviceAddress;
     QByteArray m_loginMessages;
     double m_dpiScale = 1.0;
     int m_isShown = 0;
-    int m_startPage = 1;
-    bool m_loadWaitOff = true;
     bool m_initialised = false;
     bool m_running = false;
     bool m_endRequested = false;
+
+    PageNavigation m_nav;
+    std::array<browser::ClientHandler*, PageNavigation::kPageCount> m_pageHandlers{};
+    browser::ClientHandler* m_messageHandler = nullptr;
+    browser::ClientHandler* m_overlayHandler = nullptr;
+    CMyPayChildWnd* m_overlay = nullptr;
+    std::array<widgets::CTraButton*, PageNavigation::kPageCount> m_pageButtons{};
+    widgets::CTraButton* m_closeButton = nullptr;
+    widgets::CTraButton* m_maximiseButton = nullptr;
+    widgets::CTraButton* m_restoreButton = nullptr;
+    widgets::CTraButton* m_minimiseButton = nullptr;
+    widgets::CTraButton* m_menuButton = nullptr;
+    widgets::DragHitTest* m_drag = nullptr;
+    QImage m_band;
+    QSize m_normalSize;
+    bool m_isMaximised = false;
+
+    std::unique_ptr<CCheckOnLine> m_webDialog;
+    QString m_webDialogText;
+    std::unique_ptr<CMySysMoreNews> m_messageCentre;
+    QPointer<CMySysMoreNews> m_modelessMessageCentre;
+    QPointer<CDlgChild> m_childWindow;
 };
 
 } // namespace shell

@@ -46,6 +46,54 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
         if (login::CLogWnd* window = main.loginWindow())
             window->removeAccount(c.text(0));
     });
+
+    // Pages and the overlay: each changes what the user sees, which the trace records.
+    const auto view = [&main](const ScriptCommand& c) { main.traceView(c.name); };
+    handlers.on(QStringLiteral("changePage"), [&main, view](const ScriptCommand& c) {
+        main.navigation().changePage(c.number(0));
+        view(c);
+    });
+    handlers.on(QStringLiteral("switchPageWithLeaveCheck"), [&main, view](const ScriptCommand& c) {
+        main.navigation().switchPage(c.number(0), true);
+        view(c);
+    });
+    handlers.on(QStringLiteral("reloadPage"), [&main](const ScriptCommand& c) { main.navigation().reloadPage(c.number(0)); });
+    handlers.on(QStringLiteral("restorePageView"), [&main, view](const ScriptCommand& c) {
+        main.navigation().restorePageView();
+        view(c);
+    });
+    handlers.on(QStringLiteral("openOverlay"), [&main, view](const ScriptCommand& c) {
+        main.navigation().openOverlay(c.text(0));
+        view(c);
+    });
+    handlers.on(QStringLiteral("showUrlInOverlay"), [&main, view](const ScriptCommand& c) {
+        main.navigation().openOverlay(c.text(0), false);
+        view(c);
+    });
+    handlers.on(QStringLiteral("closeWebPage"), [&main, view](const ScriptCommand& c) {
+        if (main.navigation().overlayOpen())
+            main.navigation().closeOverlay(c.number(0));
+        view(c);
+    });
+    handlers.on(QStringLiteral("closeOverlayToFirstPage"), [&main, view](const ScriptCommand& c) {
+        main.navigation().closeOverlayToFirstPage();
+        view(c);
+    });
+    handlers.on(QStringLiteral("showUserCenterPage"), [&main, view](const ScriptCommand& c) {
+        main.showUserCenterPage(c.text(0), c.text(1));
+        view(c);
+    });
+    handlers.on(QStringLiteral("runInPage"), [&main](const ScriptCommand& c) {
+        if (main.pageBrowser(c.number(0)))
+            main.runInPage(c.number(0), c.text(1));
+    });
+    handlers.on(QStringLiteral("showPageDevTools"), [&main](const ScriptCommand&) { main.showPageDevTools(); });
+
+    // The child web windows.
+    handlers.on(QStringLiteral("checkOnLine"), [&main](const ScriptCommand& c) { main.requestWebDialog(c.text(0)); });
+    handlers.on(QStringLiteral("closeCurrentDialog"),
+                [&main](const ScriptCommand& c) { main.closeWebDialog(c.number(0)); });
+    handlers.on(QStringLiteral("showMessageCentre"), [&main](const ScriptCommand&) { main.showMessageCentre(); });
 }
 
 } // namespace shell

@@ -35,9 +35,14 @@ bool DragHitTest::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window)
         return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        return press(static_cast<QMouseEvent*>(event));
+        if (m_doubleClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_doubleClick();
+            return true;
+        }
+        return m_enabled && press(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonPress:
+        return m_enabled && press(static_cast<QMouseEvent*>(event));
     case QEvent::MouseMove: {
         if (!m_following)
             return false;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+
 class QMouseEvent;
 class QWidget;
 
@@ -26,6 +28,12 @@ public:
 
     // True while the window follows the pointer itself.
     bool followingPointer() const { return m_following; }
+    // Presses no longer move the window while off (a maximised window stays where it is).
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    bool isEnabled() const { return m_enabled; }
+    // A double click on the surface calls this instead of starting a move (whatever the
+    // enabled state), as a double click on a title bar would.
+    void setDoubleClickHandler(std::function<void()> handler) { m_doubleClick = std::move(handler); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +42,8 @@ private:
     bool press(QMouseEvent* event);
 
     QWidget* m_window;
+    bool m_enabled = true;
+    std::function<void()> m_doubleClick;
     bool m_following = false;
     QPoint m_pressGlobal;
     QPoint m_startPos;
