@@ -1,8 +1,10 @@
 #include "devservice/DevService.h"
 
 #include "devservice/ControlApi.h"
+#include "devservice/DemoApi.h"
 #include "devservice/FileServer.h"
 #include "devservice/LoginApi.h"
+#include "devservice/PageHub.h"
 #include "devservice/SessionServer.h"
 #include "devservice/StaticPages.h"
 
@@ -13,11 +15,27 @@
 
 namespace devservice {
 
+namespace {
+
+// A file of the demo folder that lies beside the pages folder, as installed and in the sources.
+std::string besidePages(const std::string& pagesDir, const char* name)
+{
+    if (pagesDir.empty())
+        return {};
+    std::filesystem::path pages = std::filesystem::path(pagesDir).lexically_normal();
+    if (pages.filename().empty())
+        pages = pages.parent_path();
+    return (pages.parent_path() / "demo" / name).string();
+}
+
+} // namespace
+
 DevService::DevService(DevServiceOptions options)
     : m_options(std::move(options))
     , m_log(m_options.logPath)
     , m_http(std::make_unique<httplib::Server>())
     , m_session(std::make_unique<SessionServer>(m_log))
+    , m_pages(std::make_unique<PageHub>(m_log))
 {
     // A browser keeps several connections open and stalled test transfers hold theirs for
     // seconds: the default pool of eight threads would starve.
@@ -27,6 +45,7 @@ DevService::DevService(DevServiceOptions options)
 
 DevService::~DevService()
 {
+    m_pages->stop();
     stopBackground();
     if (m_secondHttp)
         m_secondHttp->stop();
@@ -39,6 +58,11 @@ bool DevService::start(std::string* error)
     if (!m_session->start(m_options.bindAddress, m_options.sessionPort, error))
         return false;
     ControlApi::install(*m_http, *m_session, m_log);
+    m_pages->install(*m_http);
+    m_demo = std::make_unique<DemoApi>(
+        m_options.cataloguePath.empty() ? besidePages(m_options.pagesDir, "catalogue.json") : m_options.cataloguePath,
+        m_options.usersPath.empty() ? besidePages(m_options.pagesDir, "users.json") : m_options.usersPath, m_log);
+    m_demo->install(*m_http);
     if (!m_options.usersPath.empty())
         LoginApi::install(*m_http, m_options.usersPath, *m_session, m_log);
     // Before the pages: their route takes every GET.
@@ -83,8 +107,9 @@ void DevService::run()
 
 void DevService::stop()
 {
-    // Only the HTTP server: this runs from the signal handler. The session port closes when
-    // the service object goes.
+    // Only flags and the HTTP server: this runs from the signal handler. The session port closes
+    // when the service object goes.
+    m_pages->stop();
     m_http->stop();
 }
 

@@ -13,6 +13,8 @@ class Server;
 
 namespace devservice {
 
+class DemoApi;
+class PageHub;
 class SessionServer;
 
 // The local stand-in for the vendor's service on loopback: web pages, files, and the session
@@ -27,7 +29,8 @@ public:
     bool start(std::string* error);
     // Serves until stop() (blocking).
     void run();
-    // Ends run(); safe from a signal handler. A server that is not listening yet misses it.
+    // Ends run() and the pages' event streams; safe from a signal handler. A server that is not
+    // listening yet misses it.
     void stop();
     // For tests and benchmarks: serves on a thread of its own and returns once the server
     // listens, so that stopping it afterwards can never be missed.
@@ -41,6 +44,7 @@ public:
     std::string secondOrigin() const;
     int sessionPort() const;
     SessionServer& session() { return *m_session; }
+    PageHub& pages() { return *m_pages; }
     DevLog& log() { return m_log; }
     httplib::Server& http() { return *m_http; }
 
@@ -53,6 +57,8 @@ private:
     std::thread m_secondThread;
     std::thread m_background;
     std::unique_ptr<SessionServer> m_session;
+    std::unique_ptr<PageHub> m_pages;
+    std::unique_ptr<DemoApi> m_demo;
     int m_httpPort = 0;
 };
 

@@ -51,6 +51,8 @@ bool DevServiceOptions::parse(int argc, char** argv, std::string* error)
             secondOriginAddress = value;
         } else if (arg == "--users") {
             usersPath = value;
+        } else if (arg == "--catalogue") {
+            cataloguePath = value;
         } else if (arg == "--files") {
             filesDir = value;
         } else {
@@ -67,7 +69,8 @@ std::string DevServiceOptions::usage()
            "  port 0 picks a free port; the ready line names the ports in use\n"
            "  --files DIR serves the files of DIR under /files/ with byte ranges\n"
            "  --second-origin ADDR serves the pages once more on ADDR (a free port), another origin\n"
-           "  --users FILE the login page's demo users (default: devservice/demo/users.json beside the program)\n";
+           "  --users FILE the login page's demo users (default: devservice/demo/users.json beside the program)\n"
+           "  --catalogue FILE the catalogue page's apps (default: demo/catalogue.json beside the pages folder)\n";
 }
 
 } // namespace devservice

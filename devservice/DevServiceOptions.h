@@ -16,6 +16,7 @@ struct DevServiceOptions
     std::string filesDir;   // served under /files/ with byte ranges; empty: no files
     std::string secondOriginAddress; // e.g. 127.0.0.2: the pages once more on another origin
     std::string usersPath;  // demo users of the login page; default: <exe dir>/devservice/demo/users.json
+    std::string cataloguePath; // the catalogue page's apps; default: demo/catalogue.json beside the pages folder
 
     // Returns false (and fills error) for an unknown or malformed option.
     bool parse(int argc, char** argv, std::string* error);
