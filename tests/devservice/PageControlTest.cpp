@@ -474,4 +474,31 @@ TEST(DemoData, CoinsNeverDropBelowZero)
     EXPECT_NE(service.get("/api/user?phone=13800000001")["user"]["coins"].asInt64(), coins - 5);
 }
 
+TEST(DemoPages, EveryPageLoadsTheSharedFilesAndNothingFromOutside)
+{
+    Service service;
+    ASSERT_TRUE(service.ok());
+    httplib::Client client("127.0.0.1", service.port());
+    for (const char* page : { "/RIRororiva/Index", "/Course/Index", "/Service/Index", "/UserCenter",
+                              "/UserCenter?tab=orders", "/GoldExchange/Index", "/Messages", "/Announcement/Index",
+                              "/Account/Set", "/Pay/Index?item=vip", "/Course/Detail?id=1", "/Dialog/Confirm" }) {
+        const auto answer = client.Get(page);
+        ASSERT_TRUE(answer) << page;
+        EXPECT_EQ(answer->status, 200) << page;
+        const std::string& html = answer->body;
+        EXPECT_NE(html.find("/static/kavren.css"), std::string::npos) << page;
+        EXPECT_NE(html.find("/static/kavren-demo.js"), std::string::npos) << page;
+        for (const char* outside : { "src=\"http", "href=\"http", "src=\"//", "href=\"//", "url(http", "@import" })
+            EXPECT_EQ(html.find(outside), std::string::npos) << page << " uses " << outside;
+    }
+    for (const char* file :
+         { "/static/kavren.css", "/static/kavren-demo.js", "/static/kavren-hub.js", "/static/kavren-data.js" }) {
+        const auto answer = client.Get(file);
+        ASSERT_TRUE(answer) << file;
+        EXPECT_EQ(answer->status, 200) << file;
+        EXPECT_EQ(answer->body.find("http://"), std::string::npos) << file;
+        EXPECT_EQ(answer->body.find("https://"), std::string::npos) << file;
+    }
+}
+
 } // namespace
