@@ -17,8 +17,9 @@ constexpr std::size_t kMaxStreams = 32;
 constexpr std::size_t kMaxCalls = 5000;
 constexpr std::size_t kMaxRuns = 1000;
 constexpr int kMaxWaitMs = 30000;
-// A comment line now and then finds clients that went away without closing.
-constexpr auto kHeartbeat = std::chrono::seconds(4);
+// A comment line every second finds clients that went away: the second write after the peer
+// closed fails, so a page that is gone stops counting as open within about two seconds.
+constexpr auto kHeartbeat = std::chrono::seconds(1);
 // How long a stream's thread waits for news before it looks at the stop flag again.
 constexpr auto kStreamPoll = std::chrono::milliseconds(200);
 

@@ -413,8 +413,9 @@ TEST(PageScripts, StreamClientThatLeavesIsForgotten)
         StreamClient gone(service.port(), "page=Course/Index");
         ASSERT_TRUE(gone.waitFor("event: hello"));
     }
-    // The next heartbeat finds the closed connection and the page is no longer open.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // The heartbeats find the closed connection within seconds: a client that was killed must
+    // not leave a page behind that seems open to the next test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (!service.service().pages().openInstances().empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(service.service().pages().openInstances().empty());
