@@ -28,9 +28,22 @@
 
   function report(call, args, hasAnswer, answer) {
     var entry = {page: page, call: call, args: args};
-    if (hasAnswer) entry.answer = answer;
-    // keepalive: the report survives the page being closed or replaced right after the call.
-    post('/api/page-log', entry, true);
+    if (!hasAnswer) {
+      // keepalive: the report survives the page being closed or replaced right after the call.
+      post('/api/page-log', entry, true);
+      return;
+    }
+    // A question's report is in the log before the client has the answer, so whatever the
+    // client does next comes after it.
+    entry.answer = answer;
+    try {
+      var xhr = new XMLHttpRequest();
+      xhr.open('POST', '/api/page-log', false);
+      xhr.setRequestHeader('Content-Type', 'application/json');
+      xhr.send(JSON.stringify(entry));
+    } catch (e) {
+      post('/api/page-log', entry, true);
+    }
   }
 
   // The flags as they are now; asked synchronously because the client waits for the answer.
