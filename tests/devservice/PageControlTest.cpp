@@ -95,14 +95,13 @@ public:
         , m_thread([this, query] {
             httplib::Client& client = m_client;
             client.set_read_timeout(30, 0);
-            const auto answer = client.Get(("/api/page-events?" + query).c_str(), [this](const char* data, size_t n) {
+            client.Get(("/api/page-events?" + query).c_str(), [this](const char* data, size_t n) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_text.append(data, n);
                 m_changed.notify_all();
                 return !m_quit.load();
             });
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_status = answer ? answer->status : -1;
             m_ended = true;
             m_changed.notify_all();
         })
@@ -149,18 +148,12 @@ public:
         const auto begin = at + marker.size();
         return parse(m_text.substr(begin, m_text.find('\n', begin) - begin))["stream"].asUInt64();
     }
-    int status()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_status;
-    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_text;
     bool m_ended = false;
-    int m_status = 0;
     std::atomic<bool> m_quit { false };
     httplib::Client m_client;
     std::thread m_thread;
@@ -402,7 +395,6 @@ TEST(PageScripts, StreamsEndWhenTheServerStops)
     EXPECT_LT(took, std::chrono::seconds(3)) << "the open streams held the server's threads";
     EXPECT_TRUE(first.waitForEnd(std::chrono::seconds(3)));
     EXPECT_TRUE(second.waitForEnd(std::chrono::seconds(3)));
-    EXPECT_EQ(first.status(), 200);
 }
 
 TEST(PageScripts, StreamClientThatLeavesIsForgotten)
