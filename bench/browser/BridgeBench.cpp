@@ -1,6 +1,6 @@
 // Bridge round trip per call and question round trip, against the engine's own floor measured
 // in the same run: a bare prompt() answered at once, and a bare runJavaScript.
-// Run: QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu build/bench/browser/bench_bridge
+// Run: QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu build/bench/browser/bench_bridge [rounds]
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientHandler.h"
@@ -16,7 +16,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <memory>
 #include <unistd.h>
 
@@ -52,16 +55,21 @@ void spinUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The floor of a question: runJavaScript and a local event loop that ends with the answer,
+// without a time limit or any bookkeeping.
 QVariant eval(QWebEnginePage* page, const QString& script)
 {
-    auto result = std::make_shared<QVariant>();
-    auto done = std::make_shared<bool>(false);
-    page->runJavaScript(script, [result, done](const QVariant& v) {
-        *result = v;
-        *done = true;
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+        loop.quit();
     });
-    spinUntil([done] { return *done; });
-    return *result;
+    if (!done)
+        loop.exec();
+    return result;
 }
 
 // Milliseconds per call of `expression`, measured inside the page.
@@ -72,6 +80,19 @@ double perCallInPage(QWebEnginePage* page, const QString& expression, int calls)
                           .arg(calls)
                           .arg(expression))
         .toDouble();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+void report(const char* what, const std::vector<double>& values)
+{
+    std::printf("%-38s %.3f / %.3f / %.3f ms\n", what, *std::min_element(values.begin(), values.end()), median(values),
+                *std::max_element(values.begin(), values.end()));
 }
 
 } // namespace
@@ -119,28 +140,48 @@ int main(int argc, char** argv)
     floorView.show();
     spinUntil([&] { return floorLoaded; });
 
-    const int calls = 2000;
+    // Rounds of interleaved blocks, so drifts of a noisy machine hit both sides alike; each
+    // round gives one mean per side, and the figures are min/median/max over the rounds.
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    const int blocks = 10;
+    const int callsPerBlock = 200;
+    const int questionsPerBlock = 30;
     perCallInPage(handler.page(), QStringLiteral("pm.GetMacAddressInfo()"), 200); // warm-up
-    const double bridge = perCallInPage(handler.page(), QStringLiteral("pm.GetMacAddressInfo()"), calls);
-    const double floorPrompt = perCallInPage(floorPage, QStringLiteral("prompt('x')"), calls);
-
-    const int questions = 300;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < questions; ++i)
+    perCallInPage(floorPage, QStringLiteral("prompt('x')"), 200);
+    for (int i = 0; i < 50; ++i) {
         handler.evalBool(QStringLiteral("true"));
-    const double evalBool = static_cast<double>(timer.nsecsElapsed()) / 1e6 / questions;
-    timer.restart();
-    for (int i = 0; i < questions; ++i)
         eval(handler.page(), QStringLiteral("true"));
-    const double floorRun = static_cast<double>(timer.nsecsElapsed()) / 1e6 / questions;
+    }
 
-    std::printf("bridge call (pm.GetMacAddressInfo):  %.3f ms/call (target < 0.5)\n", bridge);
-    std::printf("engine floor (bare prompt answered): %.3f ms/call  -> bridge/floor %.2f\n", floorPrompt,
-                bridge / floorPrompt);
-    std::printf("evalBool round trip:                 %.3f ms\n", evalBool);
-    std::printf("engine floor (bare runJavaScript):   %.3f ms     -> evalBool/floor %.2f\n", floorRun,
-                evalBool / floorRun);
+    std::vector<double> bridge, floorPrompt, evalBool, floorRun;
+    for (int round = 0; round < rounds; ++round) {
+        double b = 0, f = 0, e = 0, r = 0;
+        for (int block = 0; block < blocks; ++block) {
+            b += perCallInPage(handler.page(), QStringLiteral("pm.GetMacAddressInfo()"), callsPerBlock);
+            f += perCallInPage(floorPage, QStringLiteral("prompt('x')"), callsPerBlock);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < questionsPerBlock; ++i)
+                handler.evalBool(QStringLiteral("true"));
+            e += static_cast<double>(timer.nsecsElapsed()) / 1e6 / questionsPerBlock;
+            timer.restart();
+            for (int i = 0; i < questionsPerBlock; ++i)
+                eval(handler.page(), QStringLiteral("true"));
+            r += static_cast<double>(timer.nsecsElapsed()) / 1e6 / questionsPerBlock;
+        }
+        bridge.push_back(b / blocks);
+        floorPrompt.push_back(f / blocks);
+        evalBool.push_back(e / blocks);
+        floorRun.push_back(r / blocks);
+    }
+
+    std::printf("%d rounds of %d interleaved blocks; ms per call, min / median / max over the rounds\n", rounds, blocks);
+    report("bridge call (pm.GetMacAddressInfo)", bridge);
+    report("engine floor (bare prompt answered)", floorPrompt);
+    std::printf("  -> bridge / floor (medians) %.2f   (target: a call below 0.5 ms)\n", median(bridge) / median(floorPrompt));
+    report("evalBool round trip", evalBool);
+    report("engine floor (bare runJavaScript)", floorRun);
+    std::printf("  -> evalBool / floor (medians) %.2f   (target: at most 1.25)\n", median(evalBool) / median(floorRun));
 
     return 0;
 }
