@@ -1,7 +1,8 @@
 // Draws the programs' artwork at build time: one PNG per resource number plus the .qrc that
-// compiles them in as ":/png/<number>.png". Everything is drawn from shapes, gradients and text
-// in one named face, with no screen: the program runs on the offscreen platform and the output
-// is the same on every run.
+// compiles them in as ":/png/<number>.png", and the menu bitmaps that are installed as files
+// beside the programs. Everything is drawn from shapes, gradients and text in one named face,
+// with no screen: the program runs on the offscreen platform and the output is the same on
+// every run.
 //
 // Text (the captions of the main window's page buttons) is written in "Noto Sans CJK SC"
 // (fonts-noto-cjk), with other simplified-Chinese sans faces as fallbacks. The generator
@@ -11,9 +12,11 @@
 // To add a picture: write a drawing function and add a row to kArtwork below. A row names the
 // resource number, the size of one look, the number of looks (image strips hold their looks
 // side by side, left to right: normal, hover, pressed, disabled) and whether the picture is
-// opaque (saved without an alpha channel).
+// opaque (saved without an alpha channel). Menu bitmaps are rows of kMenuBitmaps; their names
+// are listed again in CMakeLists.txt, which declares and installs the files.
 //
-// Usage: kavren_artwork_generator <output folder>
+// Usage: kavren_artwork_generator <output folder>          pictures and artwork.qrc
+//        kavren_artwork_generator --menu <output folder>   menu bitmaps
 
 #include <QColor>
 #include <QDir>
@@ -31,10 +34,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -612,6 +617,194 @@ void drawSmallWindowIcon(QPainter& painter, const QSizeF&, int)
     painter.drawRoundedRect(QRectF(9, 9.5, 2, 3), 0.6, 0.6);
 }
 
+// --- Menu bitmaps -----------------------------------------------------------------------------
+
+// Menu icons are 16 x 16, opaque on the white of the menus, drawn in the house blues.
+const QColor kMenuPale(226, 239, 255);
+
+void drawPanelMenuIcon(QPainter& painter)
+{
+    painter.setPen(QPen(kBlue, 1.0));
+    painter.setBrush(kWhite);
+    painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawRoundedRect(QRectF(1, 2, 14, 4), 1.5, 1.5);
+    painter.drawRect(QRectF(1, 4, 14, 2));
+    painter.setBrush(kBlueLight);
+    painter.drawRect(QRectF(3, 7, 3, 5));
+    painter.drawRect(QRectF(7, 7, 6, 1));
+    painter.drawRect(QRectF(7, 9, 6, 1));
+    painter.drawRect(QRectF(7, 11, 4, 1));
+}
+
+void drawGearMenuIcon(QPainter& painter)
+{
+    const QPointF c(8, 8);
+    QPainterPath gear;
+    gear.addEllipse(c, 5.0, 5.0);
+    for (int i = 0; i < 8; ++i) {
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(-1.4, -7.5, 2.8, 3.5), 0.6, 0.6);
+        gear = gear.united(QTransform().translate(c.x(), c.y()).rotate(i * 45.0 + 22.5).map(tooth));
+    }
+    QPainterPath hole;
+    hole.addEllipse(c, 2.1, 2.1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawPath(gear.subtracted(hole));
+}
+
+void drawPadlockMenuIcon(QPainter& painter)
+{
+    QPen shackle(kBlueDeep);
+    shackle.setWidthF(1.6);
+    painter.setPen(shackle);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath bow;
+    bow.moveTo(4.8, 7.5);
+    bow.lineTo(4.8, 5.2);
+    bow.arcTo(QRectF(4.8, 1.8, 6.4, 6.8), 180, -180);
+    bow.lineTo(11.2, 7.5);
+    painter.drawPath(bow);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawRoundedRect(QRectF(2.5, 7, 11, 8), 1.6, 1.6);
+    painter.setBrush(kWhite);
+    painter.drawEllipse(QPointF(8, 10.2), 1.4, 1.4);
+    painter.drawRect(QRectF(7.4, 10.5, 1.2, 2.6));
+}
+
+void drawSignOutMenuIcon(QPainter& painter)
+{
+    QPen door(kBlue);
+    door.setWidthF(1.5);
+    door.setJoinStyle(Qt::RoundJoin);
+    door.setCapStyle(Qt::RoundCap);
+    painter.setPen(door);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath frame;
+    frame.moveTo(8.5, 2.25);
+    frame.lineTo(2.75, 2.25);
+    frame.lineTo(2.75, 13.75);
+    frame.lineTo(8.5, 13.75);
+    painter.drawPath(frame);
+
+    QPen arrow(kBlueDeep);
+    arrow.setWidthF(1.6);
+    arrow.setJoinStyle(Qt::RoundJoin);
+    arrow.setCapStyle(Qt::RoundCap);
+    painter.setPen(arrow);
+    painter.drawLine(QPointF(6.5, 8), QPointF(14, 8));
+    QPainterPath head;
+    head.moveTo(10.8, 4.8);
+    head.lineTo(14, 8);
+    head.lineTo(10.8, 11.2);
+    painter.drawPath(head);
+}
+
+void drawPowerMenuIcon(QPainter& painter)
+{
+    QPen pen(kBlueDeep);
+    pen.setWidthF(1.7);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(2.3, 2.8, 11.4, 11.4), 125 * 16, 290 * 16);
+    painter.drawLine(QPointF(8, 1.6), QPointF(8, 7.6));
+}
+
+void drawQuestionMenuIcon(QPainter& painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawEllipse(QPointF(8, 8), 7.0, 7.0);
+    painter.setPen(kWhite);
+    painter.setFont(captionFont(12, QFont::Bold));
+    painter.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void drawEnvelopeMenuIcon(QPainter& painter)
+{
+    painter.setPen(QPen(kBlue, 1.0));
+    painter.setBrush(kMenuPale);
+    painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.2, 1.2);
+    QPen flap(kBlue);
+    flap.setWidthF(1.1);
+    flap.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(flap);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath fold;
+    fold.moveTo(2.2, 4.2);
+    fold.lineTo(8, 8.8);
+    fold.lineTo(13.8, 4.2);
+    painter.drawPath(fold);
+}
+
+void drawBinMenuIcon(QPainter& painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawRoundedRect(QRectF(2, 3.5, 12, 1.8), 0.6, 0.6);
+    painter.setPen(QPen(kBlue, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(6.5, 1.5, 3, 2));
+
+    QPainterPath body;
+    body.moveTo(3.5, 6);
+    body.lineTo(12.5, 6);
+    body.lineTo(11.8, 14.5);
+    body.lineTo(4.2, 14.5);
+    body.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBlue);
+    painter.drawPath(body);
+    painter.setBrush(kWhite);
+    for (double x : {6.0, 7.5, 9.0})
+        painter.drawRect(QRectF(x + 0.25, 8, 1, 4.5));
+}
+
+using MenuIcon = void (*)(QPainter& painter);
+
+struct MenuBitmap
+{
+    const char* name;
+    MenuIcon draw;
+};
+
+// clang-format off
+const MenuBitmap kMenuBitmaps[] = {
+    // The tray icon's menu.
+    {"4-0", drawPanelMenuIcon},    // 打开主面板: open the main panel
+    {"4-1", drawGearMenuIcon},     // 系统设置: settings
+    {"4-2", drawPadlockMenuIcon},  // 修改密码: change the password
+    {"4-3", drawSignOutMenuIcon},  // 注销: sign out
+    {"4-4", drawPowerMenuIcon},    // 退出工具箱: quit
+    // The main window's menu.
+    {"0-1", drawPadlockMenuIcon},  // 修改密码: change the password
+    {"0-2", drawQuestionMenuIcon}, // 常见问题: questions and answers
+    {"0-3", drawEnvelopeMenuIcon}, // 消息管理: messages
+    {"0-4", drawSignOutMenuIcon},  // 注销: sign out
+    {"0-5", drawGearMenuIcon},     // 设置: settings
+    {"0-6", drawBinMenuIcon},      // 清除缓存: clear the cache
+};
+// clang-format on
+
+const int kMenuIconSize = 16;
+
+// The bitmap as saved: 24 bits per pixel, no alpha channel, so the BMP writer stores plain RGB.
+QImage renderMenuBitmap(const MenuBitmap& bitmap)
+{
+    QImage image(kMenuIconSize, kMenuIconSize, QImage::Format_RGB32);
+    image.fill(kWhite);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    bitmap.draw(painter);
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
 struct Artwork
 {
     int number;
@@ -723,12 +916,29 @@ int writePictures(const QString& outDir)
     return 0;
 }
 
+int writeMenuBitmaps(const QString& outDir)
+{
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    for (const MenuBitmap& bitmap : kMenuBitmaps) {
+        const QString path = outDir + QLatin1Char('/') + QLatin1String(bitmap.name) + QStringLiteral(".bmp");
+        if (!renderMenuBitmap(bitmap).save(path, "BMP")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
+    if (argc != 2 && !menu) {
+        std::fprintf(stderr, "usage: %s <output folder>\n       %s --menu <output folder>\n", argv[0], argv[0]);
         return 2;
     }
     // Text needs the font database, which needs a platform; no screen is wanted.
@@ -738,5 +948,6 @@ int main(int argc, char** argv)
     if (!captionFaceReady())
         return 1;
 
-    return writePictures(QString::fromLocal8Bit(argv[1]));
+    const QString outDir = QString::fromLocal8Bit(argv[argc - 1]);
+    return menu ? writeMenuBitmaps(outDir) : writePictures(outDir);
 }
