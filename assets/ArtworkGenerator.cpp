@@ -59,13 +59,9 @@ QColor withAlpha(QColor colour, int alpha)
 // Each function paints one look into (0, 0, size); the painter is clipped to that look.
 using DrawFunction = void (*)(QPainter& painter, const QSizeF& size, int look);
 
-// 149: the header band that windows stretch over their top edge (notices squeeze it to 30
-// pixels, the main window shows it 100 high, the settings window takes its top 30 rows).
-// 173: the same band at the size of the popup windows' header (812 x 45), of which they
-// stretch the top-left part.
-// A vertical gradient with a soft highlight at the top and a few faint arcs on the right,
-// so it stays tidy at any stretch and any part of it matches the rest.
-void drawHeaderBand(QPainter& painter, const QSizeF& size, int)
+// The blue band over the top of the skinned windows: a vertical gradient with a soft highlight
+// at the top, optionally a few faint arcs on the right, and a deeper bottom edge.
+void drawBand(QPainter& painter, const QSizeF& size, bool withArcs)
 {
     const double w = size.width();
     const double h = size.height();
@@ -79,18 +75,38 @@ void drawHeaderBand(QPainter& painter, const QSizeF& size, int)
     sheen.setColorAt(1.0, withAlpha(kWhite, 0));
     painter.fillRect(QRectF(0, 0, w, h * 0.5), sheen);
 
-    painter.setPen(Qt::NoPen);
-    const struct
-    {
-        double cx, cy, r;
-        int alpha;
-    } arcs[] = {{w * 0.86, h * 1.9, h * 1.75, 20}, {w * 0.95, h * 1.2, h * 1.05, 16}, {w * 0.72, h * 2.6, h * 2.1, 12}};
-    for (const auto& arc : arcs) {
-        painter.setBrush(withAlpha(kWhite, arc.alpha));
-        painter.drawEllipse(QPointF(arc.cx, arc.cy), arc.r, arc.r);
+    if (withArcs) {
+        painter.setPen(Qt::NoPen);
+        const struct
+        {
+            double cx, cy, r;
+            int alpha;
+        } arcs[] = {{w * 0.86, h * 1.9, h * 1.75, 20}, {w * 0.95, h * 1.2, h * 1.05, 16},
+                    {w * 0.72, h * 2.6, h * 2.1, 12}};
+        for (const auto& arc : arcs) {
+            painter.setBrush(withAlpha(kWhite, arc.alpha));
+            painter.drawEllipse(QPointF(arc.cx, arc.cy), arc.r, arc.r);
+        }
     }
 
     painter.fillRect(QRectF(0, h - 1, w, 1), withAlpha(kBlueDeep, 160));
+}
+
+// 149: the header band that windows stretch over their top edge (notices squeeze it to 30
+// pixels, the main window shows it 100 high, the settings window takes its top 30 rows).
+// The arcs on the right keep the wide band from looking empty; they are faint, so the band
+// stays tidy at any stretch.
+void drawHeaderBand(QPainter& painter, const QSizeF& size, int)
+{
+    drawBand(painter, size, true);
+}
+
+// 173: the header of the popup windows, 812 x 45. The message centre stretches its top 20 rows
+// over its 45-pixel header, the child web window squeezes all of it into 40 rows: a band
+// without arcs, so any part of it stretched any way is a plain gradient.
+void drawPopupHeader(QPainter& painter, const QSizeF& size, int)
+{
+    drawBand(painter, size, false);
 }
 
 // The shared backdrop of the small title-bar buttons: nothing while normal, a light disc on
@@ -519,25 +535,23 @@ void drawSmallMaximiseButton(QPainter& painter, const QSizeF& size, int look)
     drawWindowGlyph(painter, QRectF(3, 3, 7, 6), glyphColour(look));
 }
 
-// 170: a close X for dialogs with a light header, three looks of 13 x 13: a navy X that
-// turns house blue on a pale disc under the pointer and deepens when pressed.
-void drawLightHeaderClose(QPainter& painter, const QSizeF& size, int look)
+// 170: the close X of the popup windows, three looks of 13 x 13, on the popup header (173):
+// the title-bar glyph one size up, with a faint shadow so it also reads where a header is
+// lighter.
+void drawPopupClose(QPainter& painter, const QSizeF& size, int look)
 {
-    const QPointF c(size.width() / 2.0, size.height() / 2.0 + (look == 2 ? 0.5 : 0.0));
-    const double radius = std::min(size.width(), size.height()) / 2.0;
-    painter.setPen(Qt::NoPen);
-    if (look > 0) {
-        painter.setBrush(withAlpha(kBlue, look == 1 ? 40 : 80));
-        painter.drawEllipse(c, radius, radius);
-    }
-    const QColor colours[] = {QColor(72, 90, 118), kBlueDeep, kNavy};
-    QPen pen(colours[look]);
-    pen.setWidthF(1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
+    drawTitleButtonBackdrop(painter, size, look);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
     const double arm = 3.3;
-    painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
-    painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+    const auto cross = [&](const QPointF& at, const QPen& pen) {
+        painter.setPen(pen);
+        painter.drawLine(at + QPointF(-arm, -arm), at + QPointF(arm, arm));
+        painter.drawLine(at + QPointF(-arm, arm), at + QPointF(arm, -arm));
+    };
+    QPen shadow = glyphPen(look);
+    shadow.setColor(withAlpha(kNavy, 80));
+    cross(c + QPointF(0, 0.8), shadow);
+    cross(c, glyphPen(look));
 }
 
 // 172: the close button of the overlay over web pages, three looks of 29 x 26: a white X on a
@@ -827,9 +841,9 @@ const Artwork kArtwork[] = {
     {156,   11,  15, 3, false, drawMinimiseButton},      // minimise: normal, hover, pressed
     {157,   10,  15, 3, false, drawMenuButton},          // main menu: normal, hover, pressed
     {159,   11,  15, 3, false, drawMaximiseButton},      // maximise: normal, hover, pressed
-    {170,   13,  13, 3, false, drawLightHeaderClose},    // close X on a light header
+    {170,   13,  13, 3, false, drawPopupClose},          // close X of the popup windows
     {172,   29,  26, 3, false, drawOverlayClose},        // close button of the web overlay
-    {173,  812,  45, 1, true,  drawHeaderBand},          // header of the popup windows
+    {173,  812,  45, 1, true,  drawPopupHeader},         // header of the popup windows
     {174,   22,  19, 1, false, drawMessageIcon},         // message centre's icon
     {175,   30,  28, 1, false, drawNoticeIcon},          // bell at the left of a notice's band
     {178,   20,  20, 1, false, drawSmallWindowIcon},     // small window icon

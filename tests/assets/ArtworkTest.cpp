@@ -45,7 +45,7 @@ const Picture kPictures[] = {
     {"servicesPage", 150, 102, 90, 4, false},     {"coursesPage", 151, 102, 90, 4, false},
     {"softwarePage", 152, 102, 90, 4, false},     {"close", 155, 11, 15, 3, false},
     {"minimise", 156, 11, 15, 3, false},          {"menu", 157, 10, 15, 3, false},
-    {"maximise", 159, 11, 15, 3, false},          {"lightHeaderClose", 170, 13, 13, 3, false},
+    {"maximise", 159, 11, 15, 3, false},          {"popupClose", 170, 13, 13, 3, false},
     {"overlayClose", 172, 29, 26, 3, false},      {"popupHeader", 173, 812, 45, 1, true},
     {"messageIcon", 174, 22, 19, 1, false},       {"noticeIcon", 175, 30, 28, 1, false},
     {"smallWindowIcon", 178, 20, 20, 1, false},   {"smallMaximise", 179, 13, 12, 3, false},
