@@ -3,8 +3,8 @@
 // the server shows is checked too, not only what the widget renders by itself.
 // Also renders every strip and picture of the artwork enlarged three times, each look on the
 // header band and on white (artwork-<number>.png), the main window's top band with its page
-// and title buttons (main-band.png, main-band-x2.png), a popup header (popup-header.png) and
-// the menu bitmaps enlarged (menu-bitmaps.png).
+// and title buttons (main-band*.png), the popup windows' headers (popup-headers.png) and the
+// menu bitmaps enlarged (menu-bitmaps.png).
 //
 // Usage: widgets_shots <output folder> [--artwork-only]
 #include "assets/Artwork.h"
@@ -177,23 +177,23 @@ QImage pictureSheet(const Picture& picture, const QImage& band, int enlarge)
     return sheet;
 }
 
-// The main window's top band as the window lays it out: the band stretched to the width and
-// 100 pixels high, the page buttons along its bottom (one per look: the current page disabled,
-// one hovered, one pressed), the title buttons at the top right.
+// The main window's top band as the window lays it out at 96 DPI: the band stretched to the
+// window's width and 100 pixels high, the page buttons along its bottom from 30 pixels in, 25
+// apart (the current page disabled, one hovered, one pressed), the title buttons 10 pixels
+// from the top and the right, 15 apart.
 class MainBand : public QWidget
 {
 public:
     MainBand()
     {
         widgets::LoadPngImage(m_band, 149);
-        widgets::LoadPngImage(m_icon, 128);
-        resize(900, 100);
-        const int pages[] = {152, 151, 150, 183, 181};
+        resize(1286, 100);
+        const int pages[] = {152, 151, 150, 181, 183};
         const int looks[] = {widgets::CTraButton::Disabled, widgets::CTraButton::Hover, widgets::CTraButton::Normal,
                              widgets::CTraButton::Pressed, widgets::CTraButton::Normal};
         for (int i = 0; i < 5; ++i) {
             auto* page = new widgets::CTraButton(this);
-            page->setGeometry(250 + i * 104, 10, 102, 90);
+            page->setGeometry(30 + i * (102 + 25), 10, 102, 90);
             page->LoadStateImages(pages[i], 102);
             force(page, looks[i]);
         }
@@ -201,32 +201,16 @@ public:
         {
             int number;
             int width;
-        } titleButtons[] = {{157, 10}, {156, 11}, {159, 11}, {155, 11}};
-        int x = width() - 8;
-        for (int i = 3; i >= 0; --i) {
-            x -= titleButtons[i].width + 6;
+        } titleButtons[] = {{155, 11}, {159, 11}, {156, 11}, {157, 10}};
+        int right = width() - 10;
+        for (const auto& title : titleButtons) {
             auto* button = new widgets::CTraButton(this);
-            button->setGeometry(x, 6, titleButtons[i].width, 15);
-            button->LoadStateImages(titleButtons[i].number, titleButtons[i].width);
+            button->setGeometry(right - title.width, 10, title.width, 15);
+            button->LoadStateImages(title.number, title.width);
+            right -= title.width + 15;
         }
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), m_band);
-        painter.drawImage(QRect(24, 22, 56, 56), m_icon);
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(22);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(88, 22, 160, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Kavren工具箱"));
-    }
-
-private:
     static void force(widgets::CTraButton* button, int look)
     {
         if (look == widgets::CTraButton::Hover) {
@@ -240,34 +224,63 @@ private:
         }
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_band);
+    }
+
+private:
     QImage m_band;
-    QImage m_icon;
 };
 
-// A popup window's header: the top-left part of 173 stretched over 600 x 32, its icon, title
-// and close button, above a white page.
-QImage popupHeader()
+QFont titleFont()
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    return font;
+}
+
+// The popup windows' headers as they draw them at 96 DPI, one above the other on white: the
+// message centre (the top 20 rows of 173 stretched over 45, the envelope, the title, the close
+// X) and the child web window (all of 173 squeezed into 40 rows, the small window icon, the
+// title, maximise and close).
+QImage popupHeaders()
 {
     QImage header;
-    QImage icon;
+    QImage envelope;
+    QImage windowIcon;
     QImage close;
+    QImage maximise;
     widgets::LoadPngImage(header, 173);
-    widgets::LoadPngImage(icon, 174);
-    widgets::LoadPngImage(close, 155);
-    QImage shot(600, 80, QImage::Format_RGB32);
+    widgets::LoadPngImage(envelope, 174);
+    widgets::LoadPngImage(windowIcon, 178);
+    widgets::LoadPngImage(close, 170);
+    widgets::LoadPngImage(maximise, 179);
+    const int w = 802;
+    QImage shot(w, 200, QImage::Format_RGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, 0, 600, 32), header, QRect(0, 0, 400, 32));
-    painter.drawImage(QPoint(8, 7), icon);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(36, 0, 300, 32), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("消息管理中心"));
-    painter.drawImage(QPoint(600 - 20, 8), close.copy(0, 0, 11, 15));
-    painter.setPen(QColor(90, 90, 90));
-    painter.drawText(QRect(16, 40, 560, 30), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("暂无新消息"));
+    painter.setFont(titleFont());
+    const QColor title(230, 255, 255);
+
+    painter.drawImage(QRect(0, 0, w, 45), header, QRect(0, 0, w, 20));
+    painter.drawImage(QPoint(5, 7), envelope);
+    painter.setPen(title);
+    painter.drawText(QRect(31, 6, w - 80, 30), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("消息管理中心"));
+    painter.drawImage(QPoint(w - 33, 7), close.copy(0, 0, 13, 13));
+
+    const int top = 100;
+    painter.drawImage(QRect(0, top, w, 40), header);
+    painter.drawImage(QPoint(0, top + 7), windowIcon);
+    painter.drawText(QRect(35, top + 9, w - 100, 30), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Kavren工具箱"));
+    const int closeLeft = w - 2 - 10 - 13;
+    painter.drawImage(QPoint(closeLeft, top + 12), close.copy(0, 0, 13, 13));
+    painter.drawImage(QPoint(closeLeft - 13 - 5 - 13, top + 12), maximise.copy(0, 0, 13, 12));
     return shot;
 }
 
@@ -313,7 +326,7 @@ void saveArtworkShots()
         if (picture.lookWidth < 40)
             save(pictureSheet(picture, band, 8), QStringLiteral("artwork-%1-x8.png").arg(picture.number));
     }
-    save(popupHeader(), QStringLiteral("popup-header.png"));
+    save(popupHeaders(), QStringLiteral("popup-headers.png"));
     save(menuBitmaps(), QStringLiteral("menu-bitmaps.png"));
 
     MainBand mainBand;
@@ -323,8 +336,12 @@ void saveArtworkShots()
     QTest::qWait(200);
     const QImage shot = mainBand.grab().toImage();
     save(shot, QStringLiteral("main-band.png"));
-    save(shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation),
-         QStringLiteral("main-band-x2.png"));
+    // Its two ends twice as large: the page buttons and the title buttons.
+    const auto enlarged = [](const QImage& part) {
+        return part.scaled(part.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    };
+    save(enlarged(shot.copy(0, 0, 680, shot.height())), QStringLiteral("main-band-pages-x2.png"));
+    save(enlarged(shot.copy(shot.width() - 160, 0, 160, 40)), QStringLiteral("main-band-title-x2.png"));
     mainBand.hide();
 }
 
