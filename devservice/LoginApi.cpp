@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace devservice {
@@ -76,6 +77,21 @@ Json::Value userInfo(const Json::Value& user, const std::string& origin)
     return info;
 }
 
+// What the login page hands the shell besides the user: the page to show first and whether a
+// page may be left before its first load. Tests change them with /control/login/options.
+struct LoginOptions
+{
+    std::mutex mutex;
+    int startPage = 1;
+    bool waitForLoad = true;
+};
+
+LoginOptions& loginOptions()
+{
+    static LoginOptions options;
+    return options;
+}
+
 } // namespace
 
 void LoginApi::install(httplib::Server& server, const std::string& usersPath, SessionServer& session, DevLog& log)
@@ -101,6 +117,12 @@ void LoginApi::install(httplib::Server& server, const std::string& usersPath, Se
             const std::string origin = "http://" + req.get_header_value("Host");
             answer["ok"] = true;
             answer["online"] = isOnline(session, account);
+            {
+                LoginOptions& options = loginOptions();
+                std::lock_guard<std::mutex> lock(options.mutex);
+                answer["startPage"] = options.startPage;
+                answer["waitForLoad"] = options.waitForLoad;
+            }
             answer["userInfo"] = userInfo(user, origin);
             log.line("login-api " + account + " ok online=" + (answer["online"].asBool() ? "1" : "0"));
             res.set_content(write(answer), "application/json; charset=utf-8");
@@ -109,6 +131,28 @@ void LoginApi::install(httplib::Server& server, const std::string& usersPath, Se
         log.line("login-api " + account + " refused");
         answer["ok"] = false;
         answer["message"] = "手机号或密码错误";
+        res.set_content(write(answer), "application/json; charset=utf-8");
+    });
+    server.Post("/control/login/options", [&log](const httplib::Request& req, httplib::Response& res) {
+        Json::Value body;
+        Json::Value answer(Json::objectValue);
+        if (!parseJson(req.body, &body) || !body.isObject()) {
+            res.status = 400;
+            answer["ok"] = false;
+            res.set_content(write(answer), "application/json; charset=utf-8");
+            return;
+        }
+        LoginOptions& options = loginOptions();
+        std::lock_guard<std::mutex> lock(options.mutex);
+        if (body["startPage"].isInt())
+            options.startPage = body["startPage"].asInt();
+        if (body["waitForLoad"].isBool())
+            options.waitForLoad = body["waitForLoad"].asBool();
+        answer["ok"] = true;
+        answer["startPage"] = options.startPage;
+        answer["waitForLoad"] = options.waitForLoad;
+        log.line("login-options startPage=" + std::to_string(options.startPage)
+                 + " waitForLoad=" + (options.waitForLoad ? "1" : "0"));
         res.set_content(write(answer), "application/json; charset=utf-8");
     });
 }

@@ -10,6 +10,7 @@
 #include "widgets/SkinFont.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUrl>
@@ -57,6 +58,7 @@ void CCheckOnLine::requestClose(int closeCode)
 bool CCheckOnLine::open(const QString& description)
 {
     if (isVisible()) {
+        platform::Trace::event(QStringLiteral("web-dialog-raised"));
         show();
         raise();
         activateWindow();
@@ -101,7 +103,11 @@ void CCheckOnLine::tryClose(int closeCode)
 {
     if (m_ending)
         return;
+    QElapsedTimer asked;
+    asked.start();
     const bool mayClose = !m_handler || m_handler->evalBool(browser::PageCalls::webDialogClosingQuestion(closeCode));
+    platform::Trace::event(QStringLiteral("question"),
+                           QStringLiteral("web-dialog %1 ms %2").arg(asked.elapsed()).arg(mayClose));
     if (!mayClose)
         return;
     m_ending = true;

@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -618,7 +619,13 @@ void CPelmoraDlg::runInPage(int page, const QString& script)
 bool CPelmoraDlg::askPage(int page, const QString& script)
 {
     browser::ClientHandler* handler = pageBrowser(page);
-    return handler && handler->evalBool(script);
+    if (!handler)
+        return false;
+    QElapsedTimer asked;
+    asked.start();
+    const bool answer = handler->evalBool(script);
+    platform::Trace::event(QStringLiteral("question"), QStringLiteral("page%1 %2 ms %3").arg(page).arg(asked.elapsed()).arg(answer));
+    return answer;
 }
 
 void CPelmoraDlg::loadPage(int page, const QString& url)
@@ -647,7 +654,13 @@ void CPelmoraDlg::loadOverlay(const QString& url)
 
 bool CPelmoraDlg::askOverlay(const QString& script)
 {
-    return m_overlayHandler && m_overlayHandler->evalBool(script);
+    if (!m_overlayHandler)
+        return false;
+    QElapsedTimer asked;
+    asked.start();
+    const bool answer = m_overlayHandler->evalBool(script);
+    platform::Trace::event(QStringLiteral("question"), QStringLiteral("overlay %1 ms %2").arg(asked.elapsed()).arg(answer));
+    return answer;
 }
 
 } // namespace shell

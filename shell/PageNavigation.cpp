@@ -129,7 +129,9 @@ PageNavigation::Load PageNavigation::pageLoaded(const QString& url, bool connect
     }
     if (connected && load != Load::Other) {
         autoSwitchToStartPage();
-        if (m_pageLoaded[3])
+        // The switch stops for good once page 4 has loaded, but not before it has happened: a
+        // user centre that loads before the start page must not leave every page showing.
+        if (m_pageLoaded[3] && (m_startSwitchRan || !isPage(m_startPage)))
             m_autoSwitchDone = true;
     }
     return load;
@@ -139,8 +141,10 @@ void PageNavigation::autoSwitchToStartPage()
 {
     if (m_autoSwitchDone || !isPage(m_startPage))
         return;
-    if (m_loadWaitOff || m_pageLoaded[m_startPage - 1])
+    if (m_loadWaitOff || m_pageLoaded[m_startPage - 1]) {
         switchPage(m_startPage, false);
+        m_startSwitchRan = true;
+    }
 }
 
 void PageNavigation::reloadPage(int kind)

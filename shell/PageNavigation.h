@@ -85,6 +85,7 @@ private:
     bool m_loginPageSeen = false;
     bool m_settingsPageSeen = true;
     bool m_autoSwitchDone = false;
+    bool m_startSwitchRan = false;
     bool m_overlayOpen = false;
     int m_overlayOwner = -1;
 };

@@ -103,6 +103,18 @@ TEST_F(Navigation, StartPageFiveWaitsForItsLoadAndStaysWhenPageFourLoads)
     EXPECT_EQ(m_nav.currentPage(), 2) << "no automatic switch once page 4 has loaded";
 }
 
+TEST_F(Navigation, AUserCentreLoadingBeforeTheStartPageDoesNotStopTheSwitch)
+{
+    // Pages load in any order: the start page still comes first on screen.
+    m_nav.setStartPage(1, false);
+    loadAll({4, 5, 2});
+    EXPECT_FALSE(m_nav.autoSwitchDone());
+    EXPECT_EQ(m_views.visiblePages(), (QList<int>{1, 2, 3, 4, 5})) << "nothing switched yet";
+    loadAll({1});
+    EXPECT_EQ(m_views.visiblePages(), QList<int>{1});
+    EXPECT_TRUE(m_nav.autoSwitchDone());
+}
+
 TEST_F(Navigation, WithoutLoadWaitTheFirstPageLoadSwitchesToTheStartPage)
 {
     m_nav.setStartPage(3, true);

@@ -43,11 +43,17 @@ bool TraceFile::contains(const std::vector<std::string>& texts) const
 
 std::string TraceFile::waitFor(const std::vector<std::string>& texts, int timeoutMs) const
 {
+    return waitFor(texts, timeoutMs, 0);
+}
+
+std::string TraceFile::waitFor(const std::vector<std::string>& texts, int timeoutMs, std::size_t fromLine) const
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
-        for (const auto& line : lines()) {
-            if (matches(line, texts))
-                return line;
+        const std::vector<std::string> all = lines();
+        for (std::size_t i = fromLine; i < all.size(); ++i) {
+            if (matches(all[i], texts))
+                return all[i];
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);

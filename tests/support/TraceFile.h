@@ -14,6 +14,8 @@ public:
     std::vector<std::string> lines() const;
     // Waits until a line contains every given text; returns it, or an empty text after timeoutMs.
     std::string waitFor(const std::vector<std::string>& texts, int timeoutMs) const;
+    // The same, looking only at lines from index `fromLine` on (see lines().size()).
+    std::string waitFor(const std::vector<std::string>& texts, int timeoutMs, std::size_t fromLine) const;
     bool contains(const std::vector<std::string>& texts) const;
 
 private:
