@@ -59,6 +59,54 @@ if [ "$headless" = 1 ]; then
     sleep 5
     shot 03-after-login
   fi
+  main=""
+  for _ in $(seq 1 60); do
+    main=$(xdotool search --onlyvisible --name '^Kavren工具箱$' 2>/dev/null | head -n 1 || true)
+    [ -n "$main" ] && break
+    sleep 1
+  done
+  if [ -n "$main" ]; then
+    sleep 3
+    service=http://127.0.0.1:60080
+    run_in() { # page, script: runs a script in an open page of the shell through the dev service
+      curl -s -X POST -H 'Content-Type: application/json' --data-binary @- "$service/control/pages/run" >/dev/null <<JSON
+{"page":"$1","script":"$2","waitMs":10000}
+JSON
+    }
+    click_page() { xdotool mousemove --window "$main" $((30 + ($1 - 1) * 127 + 51)) 55 click 1; sleep 2; }
+    n=4
+    for p in 1 2 3 4 5; do
+      click_page "$p"
+      shot "$(printf '%02d' $n)-page-$p"
+      n=$((n + 1))
+    done
+    # The overlay over page 1, then closed with its button.
+    click_page 1
+    run_in RIRororiva/Index "CB_CustomFunction('Pay/Index?item=vip', 25, 0)"
+    sleep 3
+    shot "$(printf '%02d' $n)-overlay"; n=$((n + 1))
+    xdotool mousemove --window "$main" $((1 + 1284 - 40 + 14)) $((100 + 12 + 13)) click 1
+    sleep 1
+    # The modal web dialog, 600 x 400 around the window's centre, closed by its page.
+    description=$(printf '{"title":"服务咨询","url":"%s/Dialog/Confirm?topic=demo","position":{"x":0,"y":0,"dx":600,"dy":400}}' "$service" | base64 -w0)
+    run_in RIRororiva/Index "pm.CheckOnLine('$description')"
+    sleep 3
+    shot "$(printf '%02d' $n)-web-dialog"; n=$((n + 1))
+    run_in Dialog/Confirm "pm.CloseCurrentDlg(5)"
+    sleep 1
+    # The message centre.
+    run_in RIRororiva/Index "CB_CustomFunction(3, 6)"
+    sleep 3
+    shot "$(printf '%02d' $n)-message-centre"; n=$((n + 1))
+    xdotool key --window "$main" Escape >/dev/null 2>&1 || true
+    # A page that refuses to be left: the click on another page keeps the user there.
+    curl -s -X POST -H 'Content-Type: application/json' -d '{"page":"Course/Index","refuseLeave":true}' \
+      "$service/control/pages/flags" >/dev/null
+    click_page 2
+    click_page 3
+    shot "$(printf '%02d' $n)-page-2-refuses-to-be-left"; n=$((n + 1))
+    curl -s -X DELETE "$service/control/pages/flags" >/dev/null
+  fi
   seconds=${KAVREN_DEMO_SECONDS:-60}
   for ((t = 5; t <= seconds; t += 5)); do
     sleep 5

@@ -89,6 +89,8 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     , m_nav(*this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_notice = new widgets::CNoticeDialogModel(this);
+    m_notices = std::make_unique<NoticeQueue>(*m_notice);
     ShellScriptCommands::install(m_commands, *this);
     using namespace platform::msg;
     m_messages->on(kShowMainWindow, [this](quintptr, const QVariant&) {
@@ -174,8 +176,6 @@ bool CPelmoraDlg::onInitDialog()
     m_normalSize = MainLayout::normalSize(m_dpiScale);
     resize(m_normalSize);
     platform::Trace::event(QStringLiteral("main-size"), QStringLiteral("%1x%2").arg(width()).arg(height()));
-    m_notice = new widgets::CNoticeDialogModel(this);
-    m_notices = std::make_unique<NoticeQueue>(*m_notice);
 
     // The login window; nothing else starts without a login.
     m_logWnd = std::make_unique<login::CLogWnd>(*this, m_user, platform::DataDir::path(), m_dpiScale);

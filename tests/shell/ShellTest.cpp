@@ -3,11 +3,13 @@
 #include "browser/ScriptCommandTable.h"
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
+#include "platform/ServiceConfig.h"
 #include "platform/gui/Prompts.h"
 #include "shell/CPelmoraDlg.h"
 #include "shell/ShellExit.h"
 #include "updater/CkavrenupApp.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
 
@@ -32,6 +34,13 @@ public:
     bool revealFile(const QString&) override { return false; }
 };
 
+class SwitchableNetwork : public platform::NetworkState
+{
+public:
+    bool connected = true;
+    bool isConnected() const override { return connected; }
+};
+
 class ShellCommands : public ::testing::Test
 {
 protected:
@@ -39,6 +48,7 @@ protected:
     {
         platform::OsServices os;
         os.desktop = m_desktop;
+        os.network = m_network;
         m_main = std::make_unique<shell::CPelmoraDlg>(os);
     }
     ~ShellCommands() override { platform::Prompts::setAnswerer({}); }
@@ -49,6 +59,7 @@ protected:
     }
 
     std::shared_ptr<RecordingDesktop> m_desktop = std::make_shared<RecordingDesktop>();
+    std::shared_ptr<SwitchableNetwork> m_network = std::make_shared<SwitchableNetwork>();
     std::unique_ptr<shell::CPelmoraDlg> m_main;
 };
 
@@ -92,6 +103,31 @@ TEST_F(ShellCommands, AddressesGoToTheDesktop)
 {
     run("openWithDefaultApp", {QStringLiteral("https://example.test/help"), true});
     EXPECT_EQ(m_desktop->opened, QStringList{QStringLiteral("https://example.test/help")});
+}
+
+TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
+{
+    QStringList shown;
+    platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
+        shown.append(info.kind + QLatin1Char(':') + info.lines.join(QString()));
+        return QStringLiteral("ok");
+    });
+    m_network->connected = false;
+    // Every page of an offline machine finishes its load; the notice shows once, not five times.
+    for (const char* path : {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index"})
+        m_main->onPageLoaded(nullptr, platform::ServiceConfig::pageUrl(QString::fromLatin1(path)));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("CNoticeDialogModel:连接Kavren工具箱服务器失败，请检查网络连接是否正常！")});
+    EXPECT_EQ(m_main->navigation().currentPage(), 1) << "offline: no page switch";
+
+    m_network->connected = true;
+    shown.clear();
+    m_main->onPageLoaded(nullptr, platform::ServiceConfig::pageUrl(QStringLiteral("UserCenter")));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST(PageOrder, StartPageOneToFourGoesFirst)
