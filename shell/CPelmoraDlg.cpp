@@ -231,7 +231,10 @@ void CPelmoraDlg::createControls()
         button->setToolTip(QString::fromUtf8(info.caption));
         button->LoadStateImages(info.picture, 102);
         connect(button, &QAbstractButton::clicked, this, [this, p] {
+            QElapsedTimer switching;
+            switching.start();
             m_nav.switchPage(p, true);
+            platform::Trace::event(QStringLiteral("page-switch"), QStringLiteral("%1 us").arg(switching.nsecsElapsed() / 1000));
             traceView(QStringLiteral("button%1").arg(p));
         });
         m_pageButtons[p - 1] = button;

@@ -1,0 +1,346 @@
+// The shell's start-up time, memory and page switch, against a bare Qt WebEngine program that
+// opens the same pages (bench_bare_pages). Runs the installed programs (build/stage) against
+// the dev service, logged in automatically, rounds interleaved.
+//   kavren_bench_shell [--rounds N] [--switches N]
+// Start-up: from starting kavrenbox to the load end of its start page (page 1).
+// Memory: proportional set size (PSS) of the program and all its child processes once every
+// page has loaded, with the same Chromium flags on both sides.
+// Page switch: a click on another page button until the new page is shown, with pages whose
+// leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Stats
+{
+    std::vector<double> values;
+    double min() const { return *std::min_element(values.begin(), values.end()); }
+    double max() const { return *std::max_element(values.begin(), values.end()); }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+};
+
+void print(const char* what, const Stats& s, const char* unit)
+{
+    std::printf("%-34s %9.1f / %9.1f / %9.1f %s\n", what, s.min(), s.median(), s.max(), unit);
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+// PSS in MiB of a process and all its descendants.
+double pssTreeMiB(qint64 root)
+{
+    QList<qint64> tree{root};
+    for (int i = 0; i < tree.size(); ++i) {
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool isPid = false;
+            const qint64 pid = entry.toLongLong(&isPid);
+            if (!isPid || tree.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == tree.at(i))
+                tree.append(pid);
+        }
+    }
+    double kib = 0;
+    for (qint64 pid : tree) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                kib += line.mid(4).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return kib / 1024.0;
+}
+
+QString readTrace(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+const QByteArray kAutoLogin = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\","
+                              "\"account\":\"13800000001\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\","
+                              "\"password\":\"kavren123\"}]}\n";
+
+class Bench
+{
+public:
+    explicit Bench(QString stage)
+        : m_stage(std::move(stage))
+    {
+    }
+    ~Bench()
+    {
+        m_service.kill();
+        m_service.waitForFinished(5000);
+    }
+
+    bool startService()
+    {
+        m_service.setProgram(m_stage + QStringLiteral("/kavren-devservice"));
+        m_service.setArguments({QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
+                                QStringLiteral("0"), QStringLiteral("--pages"), m_pages.path()});
+        m_service.setProcessChannelMode(QProcess::MergedChannels);
+        m_service.start();
+        const bool ready = waitFor(
+            [&] {
+                m_service.waitForReadyRead(50);
+                m_serviceOut += m_service.readAll();
+                return m_serviceOut.contains("http=") || m_serviceOut.contains("ready");
+            },
+            15000);
+        const QRegularExpression ports(QStringLiteral("http(?:-port)?[= ](\\d+).*session(?:-port)?[= ](\\d+)"));
+        const auto m = ports.match(QString::fromUtf8(m_serviceOut));
+        if (!ready || !m.hasMatch()) {
+            std::fprintf(stderr, "the dev service did not start: %s\n", m_serviceOut.constData());
+            return false;
+        }
+        m_httpPort = m.captured(1).toInt();
+        m_sessionPort = m.captured(2).toInt();
+        QObject::connect(&m_service, &QProcess::readyRead, [&] { m_service.readAll(); });
+        return true;
+    }
+
+    // Pages of the same paths whose questions answer at once, so the switch measures the shell.
+    bool writePages()
+    {
+        const QString source = m_stage + QStringLiteral("/devservice/pages");
+        if (!copyTree(source, m_pages.path()))
+            return false;
+        const QByteArray quick = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"></head><body>"
+                                 "<p>bench</p><script>window.pmw={ToolbarTop_SelectIndexChanging:function(){return "
+                                 "true;}};function showmain(){}</script></body></html>";
+        for (const char* path : {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index"}) {
+            QFile page(m_pages.path() + QLatin1Char('/') + QLatin1String(path) + QStringLiteral(".html"));
+            if (!m_quickPages)
+                continue;
+            if (!page.open(QIODevice::WriteOnly))
+                return false;
+            page.write(quick);
+        }
+        return true;
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort); }
+
+    // One start of the shell in a fresh copy of the program folder; fills start-up ms and PSS.
+    bool runShell(double* startMs, double* pssMiB, std::vector<double>* switches, int switchCount)
+    {
+        QTemporaryDir dir;
+        const QString app = dir.filePath(QStringLiteral("app"));
+        if (!copyTree(m_stage, app))
+            return false;
+        QFile accounts(app + QStringLiteral("/UserInfo.json"));
+        accounts.open(QIODevice::WriteOnly);
+        accounts.write(kAutoLogin);
+        accounts.close();
+        const QString trace = dir.filePath(QStringLiteral("trace.log"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KAVREN_TRACE_FILE"), trace);
+        env.insert(QStringLiteral("KAVREN_BASE_URL"), base());
+        env.insert(QStringLiteral("KAVREN_SESSION_PORT"), QString::number(m_sessionPort));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("TMPDIR"), dir.path());
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.setProgram(app + QStringLiteral("/kavrenbox"));
+        shell.setArguments({QStringLiteral("/start")});
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        shell.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer started;
+        started.start();
+        shell.start();
+        const QString page1 = QStringLiteral("page-loaded ") + base() + QStringLiteral("RIRororiva/Index");
+        bool ok = waitFor([&] { return readTrace(trace).contains(page1); }, 60000);
+        *startMs = static_cast<double>(started.elapsed());
+        const QStringList paths{QStringLiteral("Course/Index"), QStringLiteral("Service/Index"),
+                                QStringLiteral("UserCenter"), QStringLiteral("GoldExchange/Index"),
+                                QStringLiteral("Messages")};
+        ok = ok && waitFor([&] {
+            const QString t = readTrace(trace);
+            return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return t.contains(base() + p); });
+        }, 60000);
+        QThread::msleep(1500); // let the pages settle as the bare program's do
+        *pssMiB = pssTreeMiB(shell.processId());
+        if (ok && switches && switchCount > 0)
+            measureSwitches(trace, switchCount, switches);
+        shell.kill();
+        shell.waitForFinished(5000);
+        QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), app});
+        return ok;
+    }
+
+    bool runBare(const QString& bare, double* startMs, double* pssMiB)
+    {
+        QTemporaryDir profile;
+        QProcess process;
+        process.setProgram(bare);
+        process.setArguments({base(), profile.path()});
+        QElapsedTimer started;
+        started.start();
+        process.start();
+        QByteArray out;
+        bool page1 = false;
+        const bool ok = waitFor([&] {
+            process.waitForReadyRead(20);
+            out += process.readAll();
+            if (!page1 && out.contains("page1")) {
+                page1 = true;
+                *startMs = static_cast<double>(started.elapsed());
+            }
+            return out.contains("ready");
+        }, 60000);
+        QThread::msleep(1500);
+        *pssMiB = pssTreeMiB(process.processId());
+        process.kill();
+        process.waitForFinished(5000);
+        return ok && page1;
+    }
+
+    void setQuickPages(bool quick) { m_quickPages = quick; }
+
+private:
+    // Clicks page 2 and page 3 in turn and reads how long each switch took in the shell (from the
+    // click to the new page shown, the leave question included).
+    void measureSwitches(const QString& trace, int count, std::vector<double>* out)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QStringLiteral("^Kavren工具箱$")});
+        search.waitForFinished(5000);
+        const QString window = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
+        if (window.isEmpty())
+            return;
+        static const QRegularExpression took(QStringLiteral(" page-switch (\\d+) us"));
+        int seen = 0;
+        for (int i = 0; i < count; ++i) {
+            const int page = 2 + i % 2;
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                               QString::number(30 + (page - 1) * 127 + 51), QStringLiteral("55"),
+                               QStringLiteral("click"), QStringLiteral("1")});
+            waitFor([&] { return readTrace(trace).count(took) > seen; }, 5000);
+            seen = readTrace(trace).count(took);
+        }
+        auto it = took.globalMatch(readTrace(trace));
+        while (it.hasNext())
+            out->push_back(it.next().captured(1).toDouble() / 1000.0);
+    }
+
+    QString m_stage;
+    QTemporaryDir m_pages;
+    QProcess m_service;
+    QByteArray m_serviceOut;
+    int m_httpPort = 0;
+    int m_sessionPort = 0;
+    bool m_quickPages = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 5;
+    int switchCount = 40;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rounds"))
+            rounds = std::max(1, args.at(i + 1).toInt());
+        if (args.at(i) == QLatin1String("--switches"))
+            switchCount = args.at(i + 1).toInt();
+    }
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!haveDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Bench bench(QStringLiteral(KAVREN_STAGE_DIR));
+    bench.setQuickPages(true);
+    if (!bench.writePages() || !bench.startService())
+        return 1;
+
+    Stats shellStart, bareStart, shellPss, barePss, switches;
+    for (int round = 0; round < rounds; ++round) {
+        double ms = 0, pss = 0;
+        if (bench.runShell(&ms, &pss, haveDisplay && round == 0 ? &switches.values : nullptr, switchCount)) {
+            shellStart.values.push_back(ms);
+            shellPss.values.push_back(pss);
+        }
+        if (bench.runBare(QStringLiteral(KAVREN_BARE_PAGES), &ms, &pss)) {
+            bareStart.values.push_back(ms);
+            barePss.values.push_back(pss);
+        }
+    }
+    if (shellStart.values.empty() || bareStart.values.empty()) {
+        std::fprintf(stderr, "no complete round\n");
+        return 1;
+    }
+    std::printf("%d rounds, min / median / max\n", rounds);
+    print("shell: start to page 1 loaded", shellStart, "ms");
+    print("bare program: start to page 1", bareStart, "ms");
+    std::printf("  -> start-up ratio (medians) %.2f   (goal: at most 3)\n", shellStart.median() / bareStart.median());
+    print("shell: PSS, all pages loaded", shellPss, "MiB");
+    print("bare program: PSS", barePss, "MiB");
+    std::printf("  -> memory ratio (medians) %.2f   (goal: at most 1.15)\n", shellPss.median() / barePss.median());
+    if (!switches.values.empty())
+        print("page switch, click to page shown", switches, "ms");
+    else
+        std::printf("page switch: needs DISPLAY and xdotool (run under xvfb-run)\n");
+    return 0;
+}
