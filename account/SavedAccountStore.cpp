@@ -116,9 +116,38 @@ bool SavedAccountStore::remove(const QString& account)
     return write(out);
 }
 
+QList<SavedAccount> SavedAccountStore::withSettings(const QList<SavedAccount>& loaded, const QString& phone,
+                                                    const QString& password, const QString& autoLogin,
+                                                    const QString& keepPassword)
+{
+    QList<SavedAccount> out;
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        if (loaded.at(i).account == phone) {
+            current = i;
+            break;
+        }
+    }
+    if (current >= 0) {
+        SavedAccount a = loaded.at(current);
+        a.isAutoLogin = autoLogin;
+        if (keepPassword == QLatin1String("1")) {
+            a.password = password;
+            a.isKeepPwd = QStringLiteral("1");
+        }
+        out.append(a);
+    }
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        if (i != current)
+            out.append(loaded.at(i));
+    }
+    return out;
+}
+
 bool SavedAccountStore::write(const QList<SavedAccount>& accounts) const
 {
-    Json::Value list(Json::arrayValue);
+    // No accounts: the list is null, as the readers expect of an empty file.
+    Json::Value list(Json::nullValue);
     for (const SavedAccount& a : accounts)
         list.append(toJson(a));
     Json::Value root(Json::objectValue);

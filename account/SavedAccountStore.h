@@ -38,6 +38,17 @@ public:
     // any account of that text.
     bool remove(const QString& account);
 
+    // The settings window's save, from its own copy of the list: the record of the current
+    // account (the first whose "account" is `phone`) first, with "isAutoLogin" = autoLogin and,
+    // when keepPassword is "1", the current password and "isKeepPwd" "1" (else its stored
+    // ones), then every other record as it was, in order. Without such a record the others are
+    // written and the current account is not added.
+    static QList<SavedAccount> withSettings(const QList<SavedAccount>& loaded, const QString& phone,
+                                            const QString& password, const QString& autoLogin,
+                                            const QString& keepPassword);
+    // Replaces the file with exactly these accounts ("userinfolist" null when there are none).
+    bool writeList(const QList<SavedAccount>& accounts) const { return write(accounts); }
+
     // The list the login page's "bind" receives: {"UserInfoList":{"IsCancle":…,"recentUser":[…]}}
     // ("recentUser" is null without accounts), compact, members in name order.
     static QByteArray bindJson(const QList<SavedAccount>& accounts, const QString& loggedOut);

@@ -8,6 +8,6 @@ set(KAVREN_DEV_HTTP_PORT "60080" CACHE STRING "HTTP port of the local dev servic
 set(KAVREN_BASE_URL "http://127.0.0.1:${KAVREN_DEV_HTTP_PORT}/" CACHE STRING "Base URL of the service pages (ends with /)")
 set(KAVREN_SESSION_PORT "60001" CACHE STRING "TCP port of the session endpoint")
 set(KAVREN_SUPPORT_SITE "http://127.0.0.1:${KAVREN_DEV_HTTP_PORT}/" CACHE STRING "Home page of the support site")
-set(KAVREN_SUPPORT_NUMBER "400-000-0000" CACHE STRING "Support contact number shown in the settings page")
+set(KAVREN_SUPPORT_NUMBER "400012345" CACHE STRING "Support contact number (nine digits) shown in the settings page")
 
 configure_file(${CMAKE_SOURCE_DIR}/config/Deployment.h.in ${CMAKE_BINARY_DIR}/generated/config/Deployment.h @ONLY)

@@ -161,6 +161,12 @@ void CLogWnd::removeTrayIcon()
     }
 }
 
+void CLogWnd::setKeepAndAutoLogin()
+{
+    m_keepPassword = QStringLiteral("1");
+    m_autoLogin = QStringLiteral("1");
+}
+
 void CLogWnd::removeAccount(const QString& account)
 {
     m_accounts.remove(account);

@@ -61,6 +61,9 @@ public:
     // The "Login" command: runs inside the page's call, which stays blocked until it returns;
     // the windows stay live meanwhile.
     void loginStep(const QString& userInfoJson, int keepPassword, int autoLogin);
+    // The current account keeps its password and logs in automatically from now on (the user
+    // agreed to start with the desktop); the next save writes it so.
+    void setKeepAndAutoLogin();
     // The login page's "remove this account".
     void removeAccount(const QString& account);
     // Writes "UserInfo.json" with the current account first.

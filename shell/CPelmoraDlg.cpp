@@ -21,16 +21,23 @@
 #include "platform/gui/Prompts.h"
 #include "session/Connection.h"
 #include "session/ReceiveLoop.h"
+#include "shell/AutostartSuggestion.h"
 #include "shell/CCheckOnLine.h"
 #include "shell/CDlgChild.h"
 #include "shell/CMyPayChildWnd.h"
 #include "shell/CMySysMoreNews.h"
+#include "shell/CSystemSetWnd.h"
 #include "shell/MainLayout.h"
 #include "shell/MainSessionEvents.h"
 #include "shell/NoticeQueue.h"
+#include "shell/Reminders.h"
 #include "shell/ShellExit.h"
 #include "shell/ShellScriptCommands.h"
+#include "shell/TrayIcon.h"
+#include "platform/AtomicFile.h"
 #include "widgets/CNoticeDialogModel.h"
+#include "widgets/CNoticeTwoSelect.h"
+#include "widgets/CNoticeTwoSelect2.h"
 #include "widgets/CTraButton.h"
 #include "widgets/DragHitTest.h"
 #include "widgets/LoadPngImage.h"
@@ -40,7 +47,10 @@
 #include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -91,6 +101,15 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_notice = new widgets::CNoticeDialogModel(this);
     m_notices = std::make_unique<NoticeQueue>(*m_notice);
+    m_confirm = new widgets::CNoticeTwoSelect2(this);
+    m_tray = std::make_unique<TrayIcon>(*m_os.tray, *m_os.clock);
+    connect(m_tray.get(), &TrayIcon::doubleClicked, this, &CPelmoraDlg::showMainPanel);
+    connect(m_tray.get(), &TrayIcon::menuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(buildTrayMenu());
+        activateWindow();
+        menu->exec(at);
+    });
+    m_exit->setRemoveTrayIcon([this] { m_tray->remove(); });
     ShellScriptCommands::install(m_commands, *this);
     using namespace platform::msg;
     m_messages->on(kShowMainWindow, [this](quintptr, const QVariant&) {
@@ -126,6 +145,12 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     });
     m_messages->on(kOpenChildWindow, [this](quintptr, const QVariant&) {
         openChildWindow();
+        return qintptr(0);
+    });
+    m_messages->on(kTerminateApps, [this](quintptr, const QVariant&) {
+        platform::Trace::event(QStringLiteral("close-launched-apps"));
+        if (m_closeLaunchedApps)
+            m_closeLaunchedApps();
         return qintptr(0);
     });
 }
@@ -204,6 +229,7 @@ bool CPelmoraDlg::onInitDialog()
     relayout(false);
     m_nav.setInitialOverlayOwner(1);
     m_restoreButton->hide();
+    startTimersAndTray();
 
     // The window sits at the screen's top-left corner.
     move(0, 0);
@@ -251,7 +277,12 @@ void CPelmoraDlg::createControls()
     m_restoreButton = titleButton("restoreButton", "还原", 180, 12);
     m_minimiseButton = titleButton("minimiseButton", "最小", 156, 11);
     m_menuButton = titleButton("menuButton", "菜单", 157, 10);
-    connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &CPelmoraDlg::closeToTray);
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
+        std::unique_ptr<QMenu> menu(buildMainMenu());
+        // Below the menu button, at its left edge.
+        menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    });
     connect(m_maximiseButton, &QAbstractButton::clicked, this, &CPelmoraDlg::maximise);
     connect(m_restoreButton, &QAbstractButton::clicked, this, &CPelmoraDlg::restore);
     connect(m_minimiseButton, &QAbstractButton::clicked, this, &QWidget::showMinimized);
@@ -384,9 +415,207 @@ void CPelmoraDlg::paintEvent(QPaintEvent*)
 
 void CPelmoraDlg::closeEvent(QCloseEvent* event)
 {
-    // The main window is never closed: the window goes out of the way and the shell runs on.
+    // The main window is never closed: it goes to the tray and the shell runs on.
     event->ignore();
-    showMinimized();
+    closeToTray();
+}
+
+void CPelmoraDlg::setVisible(bool visible)
+{
+    // While the window lives in the tray nothing shows it but the way back (showMainPanel).
+    if (visible && !m_isShown && m_initialised)
+        return;
+    QDialog::setVisible(visible);
+}
+
+void CPelmoraDlg::startTimersAndTray()
+{
+    const account::UserSettings settings(platform::DataDir::file(QStringLiteral("UserInfo.ini")));
+    if (settings.cancelRemind() == QLatin1String("0")) {
+        m_autostartSuggestion = std::make_unique<AutostartSuggestion>(
+            *m_os.clock, *m_os.autostart, autostartCommand(),
+            [this](const QString& question) {
+                widgets::CNoticeTwoSelect ask;
+                ask.setText(question);
+                ask.DoModal();
+                return ask.resultText() == QLatin1String("ok");
+            },
+            [this] { keepAndAutoLogin(); });
+        m_autostartSuggestion->start();
+    }
+    m_tray->add(QStringLiteral("亲，下次点击这里启动工具箱哦。"));
+    m_reminders = std::make_unique<Reminders>(
+        *m_os.clock,
+        [] { return account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).tipCheck(); },
+        [this](const QString& text) { m_tray->showBalloon(text); });
+    m_reminders->start();
+}
+
+void CPelmoraDlg::keepAndAutoLogin()
+{
+    // An unattended start needs the password kept and an automatic login.
+    if (m_logWnd) {
+        m_logWnd->setKeepAndAutoLogin();
+        m_logWnd->saveAccounts();
+    }
+}
+
+QString CPelmoraDlg::autostartCommand()
+{
+    return AutostartSuggestion::commandFor(platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenup"))));
+}
+
+void CPelmoraDlg::showMainPanel()
+{
+    m_isShown = 1;
+    showNormal();
+    raise();
+    activateWindow();
+    platform::Trace::event(QStringLiteral("main-panel-shown"));
+}
+
+void CPelmoraDlg::closeToTray()
+{
+    if (m_tray->visible()) {
+        m_tray->showBalloon(QStringLiteral("亲，下次点击这里启动工具箱哦。"));
+        m_isShown = 0;
+        hide();
+        platform::Trace::event(QStringLiteral("close-to-tray"), QStringLiteral("hidden"));
+    } else {
+        // No tray to come back from: the window only goes out of the way.
+        showMinimized();
+        platform::Trace::event(QStringLiteral("close-to-tray"), QStringLiteral("minimised"));
+    }
+}
+
+void CPelmoraDlg::confirmExit()
+{
+    m_confirm->setLines(QStringLiteral("退出Kavren工具箱,"), QStringLiteral("工具箱内软件也将同时关闭"),
+                        QStringLiteral("请保存相关数据后点击“确定”正常退出"));
+    m_confirm->DoModal();
+    if (m_confirm->resultText() != QLatin1String("ok"))
+        return;
+    m_messages->send(platform::msg::kTerminateApps);
+    exitShell();
+}
+
+void CPelmoraDlg::confirmLogOut()
+{
+    m_confirm->setLines(QStringLiteral("注销Kavren工具箱,"), QStringLiteral("工具箱内软件也将同时关闭"),
+                        QStringLiteral("请保存相关数据后点击“确定”正常注销"));
+    m_confirm->DoModal();
+    if (m_confirm->resultText() == QLatin1String("cancel"))
+        return;
+    m_tray->remove();
+    // The next start shows the login window instead of logging in by itself.
+    account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).setLogOut(QStringLiteral("1"));
+    m_messages->send(platform::msg::kTerminateApps);
+    m_exit->logOutShell();
+}
+
+void CPelmoraDlg::clearCache()
+{
+    // The cache is in use now: it goes at the next start, before the browsers open it.
+    platform::AtomicFile::write(platform::DataDir::file(QStringLiteral("clrCache.txt")), "true");
+    widgets::CNoticeTwoSelect notice;
+    notice.setText(QStringLiteral("\n  缓存清理将在下次重启时候生效。"));
+    notice.DoModal();
+}
+
+void CPelmoraDlg::openSettings()
+{
+    if (!m_settings) {
+        m_settings = std::make_unique<CSystemSetWnd>(
+            browserRuntime(), *m_os.autostart, autostartCommand(), platform::DataDir::path(),
+            [this] {
+                const session::CurrentUser user = m_sharedUser.get();
+                return CSystemSetWnd::User{user.phone, user.password};
+            },
+            m_dpiScale, this);
+    }
+    m_nav.settingsOpening();
+    m_settings->runModal();
+}
+
+void CPelmoraDlg::openUserRight(const QString& name)
+{
+    const session::CurrentUser user = m_sharedUser.get();
+    for (const session::UserRight& right : user.userRights) {
+        if (right.name == name)
+            m_os.desktop->openUrl(QUrl(right.linkUrl));
+    }
+}
+
+namespace {
+
+// The menu's bitmap for an item, when its file is there.
+QIcon menuIcon(const QString& name)
+{
+    const QString path = platform::ExeDir::file(QStringLiteral("AppIcon/menu/") + name);
+    return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+}
+
+} // namespace
+
+QMenu* CPelmoraDlg::buildTrayMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("trayMenu"));
+    struct Item
+    {
+        int id;
+        const char* text;
+        std::function<void()> run;
+    };
+    const Item items[] = {
+        {1149, "打开主面板", [this] { showMainPanel(); }},
+        {1150, "系统设置", [this] { openSettings(); }},
+        {1160, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); }},
+        {1157, "注销", [this] { confirmLogOut(); }},
+        {1156, "退出工具箱", [this] { confirmExit(); }},
+    };
+    int position = 0;
+    for (const Item& item : items) {
+        QAction* action = menu->addAction(menuIcon(QStringLiteral("4-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
+        action->setData(item.id);
+        const auto run = item.run;
+        connect(action, &QAction::triggered, this, [run, id = item.id] {
+            platform::Trace::event(QStringLiteral("menu-command"), QString::number(id));
+            run();
+        });
+    }
+    return menu;
+}
+
+QMenu* CPelmoraDlg::buildMainMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mainMenu"));
+    struct Item
+    {
+        int id;
+        const char* text;
+        std::function<void()> run;
+    };
+    const Item items[] = {
+        {32779, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); }},
+        {32778, "常见问题", [this] { openUserRight(QStringLiteral("FAQ")); }},
+        {32780, "消息管理", [this] { runMessageCentre(); }},
+        {32781, "注销", [this] { confirmLogOut(); }},
+        {32783, "设置", [this] { openSettings(); }},
+        {32786, "清除缓存", [this] { clearCache(); }},
+    };
+    int position = 1;
+    for (const Item& item : items) {
+        QAction* action = menu->addAction(menuIcon(QStringLiteral("0-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
+        action->setData(item.id);
+        const auto run = item.run;
+        connect(action, &QAction::triggered, this, [run, id = item.id] {
+            platform::Trace::event(QStringLiteral("menu-command"), QString::number(id));
+            run();
+        });
+    }
+    return menu;
 }
 
 void CPelmoraDlg::keyPressEvent(QKeyEvent* event)
@@ -447,6 +676,8 @@ void CPelmoraDlg::onPageLoaded(browser::ClientHandler*, const QString& url)
     const PageNavigation::Load load = m_nav.pageLoaded(url, connected);
     if (load == PageNavigation::Load::LoginPage && m_logWnd)
         m_logWnd->onPageLoaded(url);
+    if (load == PageNavigation::Load::SettingsPage && m_settings)
+        m_settings->bind();
     if (!connected) {
         // A modal notice must not run inside the engine's load callback: it follows at once.
         QTimer::singleShot(0, this, [this] { showNotice(kOfflineText); });
@@ -571,10 +802,7 @@ void CPelmoraDlg::onShowRequest()
         return;
     }
     platform::Trace::event(QStringLiteral("show-request"), QStringLiteral("shown"));
-    m_isShown = 1;
-    showNormal();
-    raise();
-    activateWindow();
+    showMainPanel();
 }
 
 void CPelmoraDlg::traceView(const QString& cause) const

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -33,14 +34,20 @@ class ReceiveLoop;
 }
 namespace widgets {
 class CNoticeDialogModel;
+class CNoticeTwoSelect2;
 class CTraButton;
 class DragHitTest;
 } // namespace widgets
+class QMenu;
 
 namespace shell {
 
+class AutostartSuggestion;
 class CCheckOnLine;
 class CDlgChild;
+class CSystemSetWnd;
+class Reminders;
+class TrayIcon;
 class CMyPayChildWnd;
 class CMySysMoreNews;
 class MainSessionEvents;
@@ -113,6 +120,28 @@ public:
     // and the enabled page buttons (for tests and diagnostics).
     void traceView(const QString& cause) const;
 
+    // --- the tray, the menus, the ways out
+    // Brings the main window back (tray double-click, 打开主面板, a second start).
+    void showMainPanel();
+    // The close button and a window close: to the tray where there is one (with its balloon),
+    // else the window is minimised, so it can never end up out of reach.
+    void closeToTray();
+    void confirmExit();
+    void confirmLogOut();
+    void clearCache();
+    void openSettings();
+    // Opens the links of the user's rights of that name in the default browser.
+    void openUserRight(const QString& name);
+    // The two menus, each built anew for one showing; the caller owns it.
+    QMenu* buildTrayMenu();
+    QMenu* buildMainMenu();
+    TrayIcon* trayIcon() const { return m_tray.get(); }
+    CSystemSetWnd* settingsWindow() const { return m_settings.get(); }
+    // What ends the apps the shell started (the app library's), run on the terminate-apps message.
+    void setCloseLaunchedApps(std::function<void()> close) { m_closeLaunchedApps = std::move(close); }
+    // The command the desktop's autostart entry runs: the updater beside the programs.
+    static QString autostartCommand();
+
     // LoginHost
     browser::BrowserRuntime& browserRuntime() override;
     [[noreturn]] void exitShell() override;
@@ -134,6 +163,8 @@ public:
     void loadOverlay(const QString& url) override;
     bool askOverlay(const QString& script) override;
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -148,6 +179,8 @@ private:
     void startSession();
     void openWebDialog();
     void openChildWindow();
+    void startTimersAndTray();
+    void keepAndAutoLogin();
     int px(double pixels) const;
 
     platform::OsServices m_os;
@@ -192,6 +225,13 @@ private:
     std::unique_ptr<CMySysMoreNews> m_messageCentre;
     QPointer<CMySysMoreNews> m_modelessMessageCentre;
     QPointer<CDlgChild> m_childWindow;
+
+    std::unique_ptr<TrayIcon> m_tray;
+    widgets::CNoticeTwoSelect2* m_confirm = nullptr;
+    std::unique_ptr<CSystemSetWnd> m_settings;
+    std::unique_ptr<Reminders> m_reminders;
+    std::unique_ptr<AutostartSuggestion> m_autostartSuggestion;
+    std::function<void()> m_closeLaunchedApps;
 };
 
 } // namespace shell

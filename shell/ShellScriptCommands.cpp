@@ -6,6 +6,7 @@
 #include "platform/DataDir.h"
 #include "platform/MacAddress.h"
 #include "shell/CPelmoraDlg.h"
+#include "shell/CSystemSetWnd.h"
 #include "shell/ShellExit.h"
 #include "widgets/CNoticeTwoSelect.h"
 
@@ -94,6 +95,12 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     handlers.on(QStringLiteral("closeCurrentDialog"),
                 [&main](const ScriptCommand& c) { main.closeWebDialog(c.number(0)); });
     handlers.on(QStringLiteral("showMessageCentre"), [&main](const ScriptCommand&) { main.showMessageCentre(); });
+
+    // The settings window's page saves the four switches.
+    handlers.on(QStringLiteral("saveSettings"), [&main](const ScriptCommand& c) {
+        if (CSystemSetWnd* settings = main.settingsWindow())
+            settings->saveSettings(c.text(0), c.text(1), c.text(2), c.text(3));
+    });
 }
 
 } // namespace shell

@@ -374,4 +374,43 @@ TEST(UserInfo, DeepNestingChangesNothingAndNeverThrows)
     }
 }
 
+SavedAccount account(const char* name, const char* password, const char* keep, const char* autoLogin)
+{
+    return SavedAccount{QString::fromLatin1(name), QString::fromLatin1(password), QString::fromLatin1(autoLogin),
+                        QString::fromLatin1(keep), QStringLiteral("20261201090000"), QStringLiteral("http://img/") + QString::fromLatin1(name)};
+}
+
+TEST(SettingsSave, TheCurrentAccountFirstWithTheChoicesTheOthersUnchanged)
+{
+    const QList<SavedAccount> loaded{account("B", "pb", "1", "1"), account("A", "old", "0", "0"), account("C", "", "0", "0")};
+    // Autostart on: auto-login and the kept password.
+    QList<SavedAccount> out = SavedAccountStore::withSettings(loaded, QStringLiteral("A"), QStringLiteral("new"),
+                                                              QStringLiteral("1"), QStringLiteral("1"));
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_EQ(out.at(0).account, QStringLiteral("A"));
+    EXPECT_EQ(out.at(0).isAutoLogin, QStringLiteral("1"));
+    EXPECT_EQ(out.at(0).password, QStringLiteral("new"));
+    EXPECT_EQ(out.at(0).isKeepPwd, QStringLiteral("1"));
+    EXPECT_EQ(out.at(0).loginTime, QStringLiteral("20261201090000")) << "the stored time stays";
+    EXPECT_EQ(out.at(1).account, QStringLiteral("B"));
+    EXPECT_EQ(out.at(2).account, QStringLiteral("C"));
+    // Autostart off, auto-login on: only the flag changes.
+    out = SavedAccountStore::withSettings(loaded, QStringLiteral("A"), QStringLiteral("new"), QStringLiteral("1"),
+                                          QStringLiteral("0"));
+    EXPECT_EQ(out.at(0).isAutoLogin, QStringLiteral("1"));
+    EXPECT_EQ(out.at(0).password, QStringLiteral("old"));
+    EXPECT_EQ(out.at(0).isKeepPwd, QStringLiteral("0"));
+    // Not in the list: the others only; the current account is not added.
+    out = SavedAccountStore::withSettings(loaded, QStringLiteral("Z"), QStringLiteral("x"), QStringLiteral("1"),
+                                          QStringLiteral("1"));
+    EXPECT_EQ(out, loaded);
+}
+
+TEST_F(SavedAccountsTest, AnEmptyListIsWrittenAsNull)
+{
+    SavedAccountStore store(path());
+    ASSERT_TRUE(store.writeList({}));
+    EXPECT_EQ(content(), QByteArray("{\"userinfolist\":null}\n"));
+}
+
 } // namespace

@@ -1,0 +1,53 @@
+#include "shell/AutostartSuggestion.h"
+
+#include "platform/Autostart.h"
+#include "platform/Trace.h"
+
+namespace shell {
+
+const char* const AutostartSuggestion::kQuestion
+    = "强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！";
+
+AutostartSuggestion::AutostartSuggestion(platform::Clock& clock, platform::Autostart& autostart, QString command,
+                                         std::function<bool(const QString&)> ask,
+                                         std::function<void()> keepAndAutoLogin)
+    : m_clock(clock)
+    , m_autostart(autostart)
+    , m_command(std::move(command))
+    , m_ask(std::move(ask))
+    , m_keepAndAutoLogin(std::move(keepAndAutoLogin))
+{
+}
+
+QString AutostartSuggestion::commandFor(const QString& updaterPath)
+{
+    QString quoted;
+    for (const QChar c : updaterPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QStringLiteral("\" /start");
+}
+
+void AutostartSuggestion::start()
+{
+    m_timer = m_clock.once(kDelayMs, [this] { run(); });
+}
+
+void AutostartSuggestion::run()
+{
+    m_timer.reset();
+    // Where the entry cannot be written there is nothing to suggest, and no message.
+    if (!m_autostart.isWritable())
+        return;
+    if (m_autostart.command() == m_command)
+        return;
+    platform::Trace::event(QStringLiteral("autostart-suggestion"));
+    if (!m_ask(QString::fromUtf8(kQuestion)))
+        return;
+    m_autostart.setCommand(m_command);
+    m_keepAndAutoLogin();
+}
+
+} // namespace shell

@@ -1,0 +1,165 @@
+#include "shell/CSystemSetWnd.h"
+
+#include "account/SavedAccountStore.h"
+#include "account/UserSettings.h"
+#include "browser/PageCalls.h"
+#include "platform/Autostart.h"
+#include "platform/ServiceConfig.h"
+#include "platform/Trace.h"
+#include "widgets/CTraButton.h"
+#include "widgets/LoadPngImage.h"
+#include "widgets/SkinFont.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace shell {
+
+namespace {
+const QColor kFrameColour(161, 161, 161);
+const QColor kTitleColour(235, 255, 255);
+} // namespace
+
+CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autostart& autostart,
+                             QString autostartCommand, QString dataDir, std::function<User()> currentUser,
+                             double scale, QWidget* parent)
+    : widgets::SkinnedDialog(parent)
+    , m_runtime(runtime)
+    , m_autostartEntry(autostart)
+    , m_command(std::move(autostartCommand))
+    , m_dataDir(std::move(dataDir))
+    , m_currentUser(std::move(currentUser))
+    , m_scale(scale)
+    , m_close(new widgets::CTraButton(this))
+    , m_font(widgets::SkinFont::withPixelSize(20, QFont::Bold))
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    m_close->setObjectName(QStringLiteral("settingsClose"));
+    m_close->setAccessibleName(QStringLiteral("关闭"));
+    connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+CSystemSetWnd::~CSystemSetWnd() = default;
+
+int CSystemSetWnd::px(double pixels) const
+{
+    return static_cast<int>(pixels * m_scale);
+}
+
+QString CSystemSetWnd::supportNumber()
+{
+    return platform::ServiceConfig::supportNumber();
+}
+
+bool CSystemSetWnd::isAutostartOn() const
+{
+    return m_autostartEntry.command() == m_command;
+}
+
+void CSystemSetWnd::setAutostart(bool on)
+{
+    // An entry the user may not change leaves things as they are, without a word.
+    if (!m_autostartEntry.isWritable())
+        return;
+    if (on) {
+        if (m_autostartEntry.command() != m_command)
+            m_autostartEntry.setCommand(m_command);
+    } else {
+        m_autostartEntry.remove();
+    }
+}
+
+void CSystemSetWnd::readSwitches()
+{
+    m_autostart = isAutostartOn() ? QStringLiteral("1") : QStringLiteral("0");
+    const account::UserSettings settings(m_dataDir + QStringLiteral("/UserInfo.ini"));
+    m_tipCheck = settings.tipCheck();
+    m_cancelRemind = settings.cancelRemind();
+    account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
+    store.load();
+    m_accounts = store.accounts();
+    if (!m_accounts.isEmpty())
+        m_autoLogin = m_accounts.first().isAutoLogin;
+}
+
+int CSystemSetWnd::runModal()
+{
+    resize(px(565), px(390));
+    m_close->LoadStateImages(155, 11);
+    m_close->setGeometry(width() - px(20), px(7), px(11), px(15));
+    widgets::LoadPngImage(m_header, 149);
+    delete m_handler;
+    m_handler = new browser::ClientHandler(m_runtime, this);
+    m_handler->createBrowser(this, QRect(px(20), px(45), px(545) - px(20), px(375) - px(45)),
+                             platform::ServiceConfig::pageUrl(QLatin1String(platform::pages::kSettings)));
+    readSwitches();
+    platform::Trace::event(QStringLiteral("settings-open"));
+    const int result = exec();
+    delete m_handler;
+    platform::Trace::event(QStringLiteral("settings-closed"));
+    return result;
+}
+
+void CSystemSetWnd::bind()
+{
+    if (!m_handler)
+        return;
+    m_handler->executeScript(browser::PageCalls::bindSet(m_autostart, m_autoLogin, m_cancelRemind, m_tipCheck));
+    m_handler->executeScript(browser::PageCalls::getInfo(supportNumber(), platform::ServiceConfig::versionText()));
+    platform::Trace::event(QStringLiteral("settings-bound"),
+                           QStringLiteral("%1,%2,%3,%4").arg(m_autostart, m_autoLogin, m_cancelRemind, m_tipCheck));
+}
+
+void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
+                                 const QString& tipCheck)
+{
+    const bool startWithDesktop = autostart == QLatin1String("1");
+    setAutostart(startWithDesktop);
+    account::UserSettings settings(m_dataDir + QStringLiteral("/UserInfo.ini"));
+    settings.setTipCheck(tipCheck == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setCancelRemind(cancelRemind == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+    // Starting with the desktop needs an automatic login, and so a kept password.
+    if (startWithDesktop) {
+        m_autoLogin = QStringLiteral("1");
+        m_keepPassword = QStringLiteral("1");
+    } else {
+        m_autoLogin = autoLogin == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    const User user = m_currentUser ? m_currentUser() : User{};
+    const account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
+    store.writeList(account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password, m_autoLogin,
+                                                             m_keepPassword));
+    platform::Trace::event(QStringLiteral("settings-saved"),
+                           QStringLiteral("%1,%2,%3,%4").arg(autostart, autoLogin, cancelRemind, tipCheck));
+    if (isVisible())
+        reject();
+}
+
+void CSystemSetWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    widgets::SkinnedDialog::keyPressEvent(event);
+}
+
+void CSystemSetWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(rect(), Qt::white);
+    if (!m_header.isNull())
+        painter.drawImage(QRect(0, 0, w, px(30)), m_header, QRect(0, 0, m_header.width(), 30));
+    painter.setFont(m_font);
+    painter.setPen(kTitleColour);
+    painter.drawText(QRect(px(10), px(5), w - px(60), px(25)), Qt::AlignLeft | Qt::AlignTop, windowTitle());
+    painter.setPen(kFrameColour);
+    painter.drawLine(0, px(30), 0, h - px(2));
+    painter.drawLine(0, h - px(2), w - px(2), h - px(2));
+    painter.drawLine(w - px(2), h - px(2), w - px(2), px(30));
+}
+
+} // namespace shell

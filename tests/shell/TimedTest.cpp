@@ -1,0 +1,155 @@
+// The reminders and the autostart suggestion on a clock the tests move.
+#include "shell/AutostartSuggestion.h"
+#include "shell/Reminders.h"
+#include "tests/support/FakeClock.h"
+
+#include "platform/Autostart.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::FakeClock;
+
+QDateTime at(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 12, 1), QTime(h, m, s));
+}
+
+class RemindersTest : public ::testing::Test
+{
+protected:
+    RemindersTest()
+        : m_reminders(m_clock, [this] { return m_tipCheck; }, [this](const QString& t) { m_shown.append(t); })
+    {
+    }
+    FakeClock m_clock;
+    QString m_tipCheck = QStringLiteral("1");
+    QStringList m_shown;
+    shell::Reminders m_reminders;
+};
+
+TEST_F(RemindersTest, EachTimeOfDayAtSecondZeroWithTipCheckOn)
+{
+    m_clock.setNow(at(8, 29, 58));
+    m_reminders.start();
+    m_clock.advance(5000); // 08:29:59 … 08:30:03
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown.first(), QStringLiteral("美好心情从微笑开始~亲，带着微笑开始工作吧！"));
+    EXPECT_EQ(shell::Reminders::textFor(QTime(11, 45, 0)),
+              QStringLiteral("亲~上午收获不少吧！看下时间，哈哈，是不是想到美味午餐流口水了~"));
+    EXPECT_EQ(shell::Reminders::textFor(QTime(18, 0, 0)), QStringLiteral("亲 忙碌一整天了吧~ 家人喊你回家吃晚饭了哦~~"));
+}
+
+TEST_F(RemindersTest, NoneAtSecondOneNoneWithTipCheckOffAndNoCatchUp)
+{
+    m_reminders.tick(at(8, 30, 1));
+    EXPECT_TRUE(m_shown.isEmpty()) << "second 1 is not the time";
+    m_tipCheck = QStringLiteral("0");
+    m_reminders.tick(at(8, 30, 0));
+    EXPECT_TRUE(m_shown.isEmpty()) << "reminders off";
+    m_tipCheck = QStringLiteral("1");
+    // The thread was busy over second 0: the next tick comes at second 1, and nothing follows.
+    m_reminders.tick(at(11, 44, 59));
+    m_reminders.tick(at(11, 45, 1));
+    m_reminders.tick(at(11, 45, 2));
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_TRUE(shell::Reminders::textFor(QTime(12, 30, 0)).isEmpty());
+}
+
+class FakeAutostart : public platform::Autostart
+{
+public:
+    bool writable = true;
+    QString stored; // null: no entry
+    int writes = 0;
+    bool isWritable() const override { return writable; }
+    QString command() const override { return stored; }
+    bool setCommand(const QString& c) override
+    {
+        ++writes;
+        stored = c;
+        return true;
+    }
+    bool remove() override
+    {
+        stored = QString();
+        return true;
+    }
+};
+
+struct SuggestionRow
+{
+    const char* name;
+    bool writable;
+    const char* stored; // nullptr: no entry
+    bool answer;
+    bool asked;
+    bool written;
+};
+
+void PrintTo(const SuggestionRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class Suggestion : public ::testing::TestWithParam<SuggestionRow>
+{
+};
+
+const QString kCommand = QStringLiteral("\"/opt/kavren/kavrenup\" /start");
+
+TEST_P(Suggestion, AskedWhenTheEntryIsMissingOrDiffers)
+{
+    const SuggestionRow& row = GetParam();
+    FakeClock clock;
+    FakeAutostart entry;
+    entry.writable = row.writable;
+    entry.stored = row.stored ? QString::fromUtf8(row.stored) : QString();
+    QStringList asked;
+    int accountsUpdated = 0;
+    shell::AutostartSuggestion suggestion(
+        clock, entry, kCommand,
+        [&](const QString& q) {
+            asked.append(q);
+            return row.answer;
+        },
+        [&] { ++accountsUpdated; });
+    suggestion.start();
+    clock.advance(199);
+    EXPECT_TRUE(asked.isEmpty()) << "200 ms after start";
+    clock.advance(1);
+    EXPECT_EQ(!asked.isEmpty(), row.asked);
+    if (row.asked) {
+        EXPECT_EQ(asked.first(), QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！"));
+    }
+    EXPECT_EQ(entry.writes > 0, row.written);
+    EXPECT_EQ(accountsUpdated > 0, row.written) << "both account flags follow an agreement";
+    if (row.written) {
+        EXPECT_EQ(entry.stored, kCommand);
+    }
+    clock.advance(10000);
+    EXPECT_LE(asked.size(), 1) << "once per start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Suggestion,
+    ::testing::Values(SuggestionRow{"MissingAgreed", true, nullptr, true, true, true},
+                      SuggestionRow{"MissingDeclined", true, nullptr, false, true, false},
+                      SuggestionRow{"ElsewhereAgreed", true, "\"/home/old/kavrenup\" /start", true, true, true},
+                      SuggestionRow{"RightPathWithoutQuotes", true, "/opt/kavren/kavrenup /start", true, true, true},
+                      SuggestionRow{"AlreadyEqual", true, "\"/opt/kavren/kavrenup\" /start", true, false, false},
+                      SuggestionRow{"CannotBeWritten", false, nullptr, true, false, false}),
+    [](const ::testing::TestParamInfo<SuggestionRow>& row) { return std::string(row.param.name); });
+
+TEST(AutostartCommand, QuotesThePathAndEscapesWhatTheDesktopReserves)
+{
+    EXPECT_EQ(shell::AutostartSuggestion::commandFor(QStringLiteral("/opt/kavren/kavrenup")),
+              QStringLiteral("\"/opt/kavren/kavrenup\" /start"));
+    EXPECT_EQ(shell::AutostartSuggestion::commandFor(QStringLiteral("/home/a \"b\"/$x/kavrenup")),
+              QStringLiteral("\"/home/a \\\"b\\\"/\\$x/kavrenup\" /start"));
+}
+
+} // namespace
