@@ -228,6 +228,7 @@ bool CPelmoraDlg::onInitDialog()
     createBrowsers();
     relayout(false);
     m_nav.setInitialOverlayOwner(1);
+    m_nav.setPagesReady();
     m_restoreButton->hide();
     startTimersAndTray();
 
@@ -673,7 +674,12 @@ void CPelmoraDlg::onPageLoaded(browser::ClientHandler*, const QString& url)
 {
     platform::Trace::event(QStringLiteral("page-loaded"), url);
     const bool connected = m_os.network->isConnected();
+    const bool switchedBefore = m_nav.startSwitchRan();
     const PageNavigation::Load load = m_nav.pageLoaded(url, connected);
+    if (!connected)
+        platform::Trace::event(QStringLiteral("offline"));
+    if (!switchedBefore && m_nav.startSwitchRan())
+        traceView(QStringLiteral("startPage"));
     if (load == PageNavigation::Load::LoginPage && m_logWnd)
         m_logWnd->onPageLoaded(url);
     if (load == PageNavigation::Load::SettingsPage && m_settings)

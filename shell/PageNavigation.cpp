@@ -139,7 +139,8 @@ PageNavigation::Load PageNavigation::pageLoaded(const QString& url, bool connect
 
 void PageNavigation::autoSwitchToStartPage()
 {
-    if (m_autoSwitchDone || !isPage(m_startPage))
+    // Before the page browsers exist (the login page's load) a switch would show nothing.
+    if (m_autoSwitchDone || !isPage(m_startPage) || !m_pagesReady)
         return;
     if (m_loadWaitOff || m_pageLoaded[m_startPage - 1]) {
         switchPage(m_startPage, false);

@@ -35,6 +35,7 @@ public:
     bool loadWaitOff() const { return m_loadWaitOff; }
     bool pageLoaded(int page) const { return isPage(page) && m_pageLoaded[page - 1]; }
     bool autoSwitchDone() const { return m_autoSwitchDone; }
+    bool startSwitchRan() const { return m_startSwitchRan; }
     bool overlayOpen() const { return m_overlayOpen; }
     int overlayOwner() const { return m_overlayOwner; }
 
@@ -43,6 +44,8 @@ public:
     void setStartPage(int page, bool loadWaitOff);
     // The main window's initialisation: the overlay belongs to page 1 until opened elsewhere.
     void setInitialOverlayOwner(int page) { m_overlayOwner = page; }
+    // The page browsers exist: from now on the start-page switch can show the start page.
+    void setPagesReady() { m_pagesReady = true; }
     // The settings window opens: its page's next first load counts again.
     void settingsOpening() { m_settingsPageSeen = false; }
 
@@ -86,6 +89,7 @@ private:
     bool m_settingsPageSeen = true;
     bool m_autoSwitchDone = false;
     bool m_startSwitchRan = false;
+    bool m_pagesReady = false;
     bool m_overlayOpen = false;
     int m_overlayOwner = -1;
 };

@@ -1,10 +1,7 @@
 // The main window as a seller uses it: the real shell logged in automatically against the
 // dev service, under a private X server, clicked with xdotool; the pages tell the dev service
 // which of their functions the shell called, and the shell's trace says what is on screen.
-#include "tests/support/DevServiceProcess.h"
-#include "tests/support/PageControl.h"
-#include "tests/support/StagedPrograms.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/ShellSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,118 +16,47 @@
 
 namespace {
 
-using testsupport::DevServiceProcess;
-using testsupport::PageControl;
-using testsupport::StagedPrograms;
-using testsupport::VirtualDisplay;
-
-const QByteArray kAutoLoginAccount =
-    "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
-    "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
-
-const char* const kPagePaths[] = {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter",
-                                  "GoldExchange/Index"};
+using testsupport::ShellSession;
 
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            for (const std::string& line : m_staged.trace().lines()) {
-                if (line.find(" view ") != std::string::npos || line.find(" question ") != std::string::npos
-                    || line.find("page-button") != std::string::npos)
-                    std::printf("trace: %s\n", line.c_str());
-            }
-        }
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(m_staged.ok()) << "run the stage_install test first";
-        ASSERT_TRUE(m_display.ok());
-        m_service = std::make_unique<DevServiceProcess>(m_staged);
-        ASSERT_TRUE(m_service->ok());
-        m_service->configure(m_staged);
-        m_pages = std::make_unique<PageControl>(m_service->baseUrl());
-        m_staged.environment().insert(QStringLiteral("DISPLAY"), m_display.name());
-        m_staged.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
+        SetUpPointers();
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            m_session.dumpTrace();
     }
 
-    // Logs in automatically with the start page given and waits until all five pages loaded.
     void startLoggedIn(int startPage = 1, bool waitForLoad = true)
     {
-        m_service->post(QStringLiteral("control/login/options"),
-                        QStringLiteral("{\"startPage\":%1,\"waitForLoad\":%2}")
-                            .arg(startPage)
-                            .arg(waitForLoad ? QStringLiteral("true") : QStringLiteral("false"))
-                            .toUtf8());
-        QFile accounts(m_staged.file(QStringLiteral("UserInfo.json")));
-        ASSERT_TRUE(accounts.open(QIODevice::WriteOnly));
-        accounts.write(kAutoLoginAccount);
-        accounts.close();
-        m_shell = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
-        ASSERT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 60000).empty());
-        for (const char* path : kPagePaths)
-            ASSERT_FALSE(m_staged.trace().waitFor({"page-loaded", path}, 60000).empty()) << path;
-        m_window = m_display.waitForWindow(QStringLiteral("^Kavren工具箱$"), 30000);
-        ASSERT_FALSE(m_window.isEmpty());
+        std::string why;
+        ASSERT_TRUE(m_session.startLoggedIn(startPage, waitForLoad, &why)) << why;
     }
-
-    std::size_t mark() { return m_staged.trace().lines().size(); }
-
-    // Clicks page button p (1-5) where the top band shows it at 96 DPI; returns what the user
-    // sees afterwards.
-    std::string clickPage(int page)
-    {
-        const std::size_t from = mark();
-        click(30 + (page - 1) * 127 + 51, 55);
-        return view("button" + std::to_string(page), from);
-    }
-    void click(int x, int y)
-    {
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
-                                       QString::number(x), QString::number(y), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
-    }
-
-    // The next "view" trace line after `from` with the cause, as "current=… visible=… overlay=…".
+    std::size_t mark() { return m_session.mark(); }
     std::string view(const std::string& cause, std::size_t from, int timeoutMs = 15000)
     {
-        const std::string line = m_staged.trace().waitFor({" view " + cause + " "}, timeoutMs, from);
-        const auto at = line.find(" current=");
-        return at == std::string::npos ? std::string("<no view>") : line.substr(at + 1);
+        return m_session.view(cause, from, timeoutMs);
     }
+    std::string clickPage(int page) { return m_session.clickPage(page); }
+    void click(int x, int y) { ASSERT_TRUE(m_session.click(x, y)); }
+    bool runIn(const QString& page, const QString& script) { return m_session.runIn(page, script); }
+    void screenshot(const QString& name) { m_session.screenshot(name); }
 
-    // Runs a script in a page once it is open; true when the page ran it. A page that has just
-    // reloaded may still count as open in its old instance for a moment: then it is sent again.
-    bool runIn(const QString& page, const QString& script)
+    ShellSession m_session;
+    testsupport::StagedPrograms& m_staged = m_session.staged();
+    testsupport::PageControl* m_pages = nullptr;
+    testsupport::DevServiceProcess* m_service = nullptr;
+
+    void SetUpPointers()
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            const qint64 id = m_pages->run(page, script, 15000);
-            if (!id)
-                return false;
-            const auto run = m_pages->waitForRun(id, 4000);
-            if (run)
-                return run->ok;
-        }
-        return false;
+        m_pages = &m_session.pages();
+        m_service = &m_session.service();
     }
-
-    void screenshot(const QString& name)
-    {
-        const QString shots = QStringLiteral(KAVREN_BINARY_DIR "/screenshots");
-        QDir().mkpath(shots);
-        QThread::msleep(700);
-        m_display.screenshot(QStringLiteral("root"), shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-
-    StagedPrograms m_staged;
-    VirtualDisplay m_display;
-    std::unique_ptr<DevServiceProcess> m_service;
-    std::unique_ptr<PageControl> m_pages;
-    QProcess* m_shell = nullptr;
-    QString m_window;
 };
 
 TEST_F(MainWindowTest, StartPageBrowsersAreCreatedFirstAndShown)
@@ -138,6 +64,7 @@ TEST_F(MainWindowTest, StartPageBrowsersAreCreatedFirstAndShown)
     startLoggedIn(3);
     EXPECT_TRUE(m_staged.trace().contains({"page-browsers 3,1,2,4,5"}));
     EXPECT_TRUE(m_staged.trace().contains({"layout normal window=1286x722 pages=1,100,1284x621"}));
+    EXPECT_EQ(view("startPage", 0, 30000), "current=3 visible=3 overlay=0 owner=0 enabled=1,2,4,5");
     screenshot(QStringLiteral("main-page3-start"));
 }
 
@@ -145,6 +72,7 @@ TEST_F(MainWindowTest, StartPageFiveKeepsThePageOrderAndSwitchesToFive)
 {
     startLoggedIn(5, true);
     EXPECT_TRUE(m_staged.trace().contains({"page-browsers 1,2,3,4,5"}));
+    EXPECT_EQ(view("startPage", 0, 30000), "current=5 visible=5 overlay=0 owner=0 enabled=1,2,3,4");
     // From page 5 to 2 and to 3: one page browser visible each time.
     EXPECT_EQ(clickPage(2), "current=2 visible=2 overlay=0 owner=0 enabled=1,3,4,5");
     EXPECT_EQ(clickPage(5), "current=5 visible=5 overlay=0 owner=0 enabled=1,2,3,4");

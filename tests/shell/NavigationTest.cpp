@@ -77,7 +77,11 @@ QString pageUrl(int page)
 class Navigation : public ::testing::Test
 {
 protected:
-    Navigation() { m_nav.setInitialOverlayOwner(1); }
+    Navigation()
+    {
+        m_nav.setInitialOverlayOwner(1);
+        m_nav.setPagesReady();
+    }
     // Every page's first load, in the order given.
     void loadAll(std::initializer_list<int> pages)
     {
@@ -113,6 +117,19 @@ TEST_F(Navigation, AUserCentreLoadingBeforeTheStartPageDoesNotStopTheSwitch)
     loadAll({1});
     EXPECT_EQ(m_views.visiblePages(), QList<int>{1});
     EXPECT_TRUE(m_nav.autoSwitchDone());
+}
+
+TEST(NavigationBeforePages, TheLoginPagesLoadSwitchesNothingBeforeThePagesExist)
+{
+    FakeViews views;
+    PageNavigation nav(views);
+    nav.pageLoaded(platform::ServiceConfig::pageUrl(QStringLiteral("Account/Login")), true);
+    nav.setStartPage(1, false);
+    nav.setPagesReady();
+    nav.pageLoaded(pageUrl(4), true);
+    EXPECT_FALSE(nav.autoSwitchDone()) << "the switch has not been seen yet";
+    nav.pageLoaded(pageUrl(1), true);
+    EXPECT_EQ(views.visiblePages(), QList<int>{1});
 }
 
 TEST_F(Navigation, WithoutLoadWaitTheFirstPageLoadSwitchesToTheStartPage)

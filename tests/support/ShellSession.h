@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tests/support/DevServiceProcess.h"
+#include "tests/support/PageControl.h"
+#include "tests/support/StagedPrograms.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// The real shell logged in automatically against the dev service, on a private X server: what
+// the end-to-end tests of the main window, the tray and the app library stand on. The shell's
+// trace tells what it did and showed; the pages tell (PageControl) what the shell called.
+class ShellSession
+{
+public:
+    static const QByteArray kAutoLoginAccount;
+
+    ShellSession();
+    ~ShellSession();
+
+    // Everything is in place (staged programs, display, dev service).
+    bool ok() const;
+    StagedPrograms& staged() { return m_staged; }
+    VirtualDisplay& display() { return m_display; }
+    DevServiceProcess& service() { return *m_service; }
+    PageControl& pages() { return *m_pages; }
+    QProcess* shell() const { return m_shell; }
+    const QString& window() const { return m_window; }
+
+    // A tray host on the display (trayer): false when there is none to run.
+    bool startTray();
+
+    // Logs in automatically with the start page given and waits until all five pages loaded;
+    // false (with the reason in *why) when it did not get there.
+    bool startLoggedIn(int startPage = 1, bool waitForLoad = true, std::string* why = nullptr);
+    // The shell again, the same way, in the same program folder.
+    QProcess* startShell();
+
+    std::size_t mark() { return m_staged.trace().lines().size(); }
+    // The next "view" trace line after `from` with the cause, as "current=… visible=… …".
+    std::string view(const std::string& cause, std::size_t from, int timeoutMs = 15000);
+    // Clicks at (x, y) in the main window.
+    bool click(int x, int y);
+    // Clicks page button p (1-5) and returns what the user sees afterwards.
+    std::string clickPage(int page);
+    // Runs a script in an open page; true when the page ran it.
+    bool runIn(const QString& page, const QString& script);
+    // Keys to the window that has the keyboard (a menu, a dialog).
+    bool keys(const QStringList& names);
+    // A screenshot of the whole display into build/screenshots/<name>.png.
+    void screenshot(const QString& name);
+    // Prints the trace lines that show what the shell did (for a failing test).
+    void dumpTrace() const;
+
+private:
+    StagedPrograms m_staged;
+    VirtualDisplay m_display;
+    std::unique_ptr<DevServiceProcess> m_service;
+    std::unique_ptr<PageControl> m_pages;
+    QProcess* m_tray = nullptr;
+    QProcess* m_shell = nullptr;
+    QString m_window;
+};
+
+} // namespace testsupport
