@@ -67,6 +67,13 @@ if [ "$headless" = 1 ]; then
   done
   if [ -n "$main" ]; then
     sleep 3
+    # The one-time invitation to start with the desktop: shown, then declined for this demo.
+    question=$(xdotool search --onlyvisible --name "温馨提醒" 2>/dev/null | head -n 1 || true)
+    if [ -n "$question" ]; then
+      shot 03-autostart-question
+      xdotool mousemove --window "$question" 195 150 click 1
+      sleep 1
+    fi
     service=http://127.0.0.1:60080
     run_in() { # page, script: runs a script in an open page of the shell through the dev service
       curl -s -X POST -H 'Content-Type: application/json' --data-binary @- "$service/control/pages/run" >/dev/null <<JSON

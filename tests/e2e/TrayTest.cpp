@@ -28,14 +28,7 @@ constexpr int kTrayY = 12;
 class TrayTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
-        // The autostart question would stand in front of everything: the user declined it once.
-        QFile ini(m_session.staged().file(QStringLiteral("UserInfo.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[SystemSet]\nCancelRemind=1\n");
-    }
+    void SetUp() override { ASSERT_TRUE(m_session.ok()) << "run the stage_install test first"; }
     void TearDown() override
     {
         if (HasFailure())

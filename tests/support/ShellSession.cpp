@@ -84,6 +84,12 @@ bool ShellSession::startLoggedIn(int startPage, bool waitForLoad, std::string* w
     }
     accounts.write(kAutoLoginAccount);
     accounts.close();
+    // The autostart question would stand modal in front of everything: this user declined it.
+    QFile ini(m_staged.file(QStringLiteral("UserInfo.ini")));
+    if (!ini.exists() && ini.open(QIODevice::WriteOnly)) {
+        ini.write("[SystemSet]\nCancelRemind=1\n");
+        ini.close();
+    }
     startShell();
     if (m_staged.trace().waitFor({"kavrenbox", "initialised"}, 60000).empty()) {
         reason = "the shell did not log in";

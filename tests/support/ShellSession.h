@@ -37,7 +37,8 @@ public:
     bool startTray();
 
     // Logs in automatically with the start page given and waits until all five pages loaded;
-    // false (with the reason in *why) when it did not get there.
+    // false (with the reason in *why) when it did not get there. Without a "UserInfo.ini" of
+    // the test's own the user has declined the autostart question.
     bool startLoggedIn(int startPage = 1, bool waitForLoad = true, std::string* why = nullptr);
     // The shell again, the same way, in the same program folder.
     QProcess* startShell();
