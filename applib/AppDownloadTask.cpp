@@ -122,6 +122,12 @@ void AppDownloadTask::release()
     m_changed.notify_all();
 }
 
+bool AppDownloadTask::isReleased() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_released;
+}
+
 bool AppDownloadTask::waitForRelease()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -68,6 +68,8 @@ public:
 
     // --- scheduler
     void release();
+    // Released and not yet taken up by the worker.
+    bool isReleased() const;
 
     // --- worker
     // Waits until released (true) or stopped (false).

@@ -1,5 +1,7 @@
 #include "applib/AppPageCalls.h"
 
+#include <cstdio>
+
 namespace applib {
 
 namespace {
@@ -11,14 +13,20 @@ QString quoted(const QString& text)
 
 } // namespace
 
+// The C library's formatting, as the page has always received it (Qt's own rounds halves
+// differently).
 QString AppPageCalls::percentText(double percent)
 {
-    return QString::asprintf("%.1f", percent);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", percent);
+    return QString::fromLatin1(text);
 }
 
 QString AppPageCalls::progressText(double percent, qint64 kibPerSecond)
 {
-    return QString::asprintf("%.1f%%  %lld k/s", percent, static_cast<long long>(kibPerSecond));
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f%%  %lld k/s", percent, static_cast<long long>(kibPerSecond));
+    return QString::fromLatin1(text);
 }
 
 QString AppPageCalls::uploadsoft(const QString& id, const QString& percentText, const QString& progressText)
