@@ -151,16 +151,14 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     throttle(QStringLiteral("1"), 1024 * 1024);
     throttle(QStringLiteral("2"), 1024 * 1024);
 
+    // When the third first left the queue, seen every 2 ms.
     std::atomic<bool> sampling { true };
-    std::atomic<int> mostAtOnce { 0 };
+    std::atomic<std::int64_t> thirdLeftQueue { 0 };
     std::thread sampler([&] {
-        while (sampling) {
-            int running = 0;
-            for (const char* id : { "1", "2", "3" }) {
-                const TaskState state = apps.taskState(QString::fromLatin1(id), 1);
-                running += state == TaskState::Downloading || state == TaskState::Unpacking;
-            }
-            mostAtOnce = std::max(mostAtOnce.load(), running);
+        while (sampling && thirdLeftQueue == 0) {
+            const TaskState state = apps.taskState(QStringLiteral("3"), 1);
+            if (state == TaskState::Downloading || state == TaskState::Unpacking)
+                thirdLeftQueue = std::chrono::steady_clock::now().time_since_epoch().count();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -187,7 +185,7 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     EXPECT_EQ(apps.taskState(QStringLiteral("2"), 1), TaskState::Downloading) << "the slow one should still run";
     sampling = false;
     sampler.join();
-    EXPECT_EQ(mostAtOnce.load(), 2);
+    EXPECT_GE(thirdLeftQueue.load(), finished.time_since_epoch().count()) << "three downloads ran at once";
     // No progress report for an app after its uploadSuccess.
     const QStringList scripts = m_host.scriptTexts();
     const qsizetype success = scripts.indexOf(AppPageCalls::uploadSuccess(QStringLiteral("1")));
@@ -407,8 +405,9 @@ TEST_F(Library, AListRequestsEveryAppOrNoneWhenItsShapeIsWrong)
     apps.InstallFromList(list, 0, 1);
     EXPECT_TRUE(installed(QStringLiteral("11")));
     EXPECT_TRUE(installed(QStringLiteral("12")));
-    EXPECT_EQ(records(),
-              "{\"SoftVersionList\":[{\"Id\":\"11\",\"Version\":\"1\"},{\"Id\":\"12\",\"Version\":\"2\"}]}\n");
+    // Recorded in the order the installs finished; the number became text.
+    EXPECT_NE(records().find("{\"Id\":\"11\",\"Version\":\"1\"}"), std::string::npos) << records();
+    EXPECT_NE(records().find("{\"Id\":\"12\",\"Version\":\"2\"}"), std::string::npos) << records();
 }
 
 TEST_F(Library, UnsafeNamesFromThePageAreIgnored)
