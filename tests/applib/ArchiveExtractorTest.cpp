@@ -283,3 +283,26 @@ TEST_F(Unpacking, ALeftoverStagingFolderOfACrashedUnpackIsCleared)
 }
 
 } // namespace
+
+namespace {
+
+// The dev service's demo archives, packed at build time, install with their programs runnable.
+TEST(DemoArchives, InstallWithTheirProgramsAndChineseReadme)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    for (const char* name : { "kavren-demo-window", "kavren-demo-console", "kavren-demo-large" }) {
+        SCOPED_TRACE(name);
+        const QString app = root.path() + QStringLiteral("/Applib/") + QString::fromLatin1(name);
+        const ArchiveExtractor::Result result = ArchiveExtractor::extract(
+            QStringLiteral(KAVREN_DEMO_APPS_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".rar"), app);
+        ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+        EXPECT_TRUE(QFileInfo(app + QLatin1Char('/') + QString::fromLatin1(name)).isExecutable());
+        EXPECT_NE(FileService::readFile(app + QStringLiteral("/说明.txt")).find("Kavren"), std::string::npos);
+    }
+    EXPECT_EQ(QFileInfo(root.path() + QStringLiteral("/Applib/kavren-demo-large/data/samples.bin")).size(),
+              48 * 1024 * 1024);
+}
+
+} // namespace
