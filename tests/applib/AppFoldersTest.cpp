@@ -3,8 +3,8 @@
 #include "applib/AppFolders.h"
 #include "applib/AppPageCalls.h"
 
-#include "platform/OsServices.h"
 #include "platform/Process.h"
+#include "platform/linux/ProcProcessTable.h"
 #include "tests/applib/FileService.h"
 #include "tests/applib/RecordingHost.h"
 
@@ -138,7 +138,7 @@ TEST(KillRunningApp, EndsTheCopyInTheAppFolderAndNotTheSameNameElsewhere)
     ASSERT_TRUE(platform::Process::startDetached(elsewhere, {}, QFileInfo(elsewhere).path(), &elsewherePid));
     ASSERT_TRUE(testsupport::waitUntil([&] { return platform::Process::isRunning(insidePid); }, 2000));
 
-    auto processes = platform::OsServices::forThisSystem().processes;
+    auto processes = std::make_shared<platform::ProcProcessTable>();
     EXPECT_EQ(folders.KillRunningApp(QStringLiteral("5"), QStringLiteral("tool"), 1, *processes), 1);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !platform::Process::isRunning(insidePid); }, 3000));
     EXPECT_TRUE(platform::Process::isRunning(elsewherePid)) << "a program of the same name elsewhere was ended";

@@ -3,7 +3,9 @@
 // Prints every page call on a line of its own; exits 0 after uploadSuccess, 1 after errorMsg.
 #include "applib/AppLibrary.h"
 #include "applib/AppLibraryHost.h"
-#include "platform/OsServices.h"
+#include "platform/DesktopOpener.h"
+#include "platform/RuntimeCheck.h"
+#include "platform/linux/ProcProcessTable.h"
 
 #include <QString>
 
@@ -53,10 +55,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DATA_DIR URL ID NAME VERSION\n", argv[0]);
         return 64;
     }
-    const platform::OsServices os = platform::OsServices::forThisSystem();
+    platform::NoDesktopOpener desktop;
+    platform::ProcProcessTable processes;
+    platform::NoRuntimeNeeded runtime;
     PrintingHost host;
-    applib::AppLibrary library(
-        host, applib::AppServices { QString::fromUtf8(argv[1]), *os.desktop, *os.processes, *os.runtime });
+    applib::AppLibrary library(host, applib::AppServices { QString::fromUtf8(argv[1]), desktop, processes, runtime });
     applib::AppEntry entry;
     entry.DownloadUrl = QString::fromUtf8(argv[2]);
     entry.Id = QString::fromUtf8(argv[3]);

@@ -3,8 +3,8 @@
 #include "applib/AppLauncher.h"
 #include "applib/AppPageCalls.h"
 
-#include "platform/OsServices.h"
 #include "platform/Process.h"
+#include "platform/linux/ProcProcessTable.h"
 #include "tests/applib/FileService.h"
 #include "tests/applib/RecordingHost.h"
 
@@ -142,7 +142,7 @@ protected:
     QTemporaryDir m_data;
     RecordingHost m_host;
     RecordingDesktop m_desktop;
-    std::shared_ptr<platform::ProcessTable> m_processes = platform::OsServices::forThisSystem().processes;
+    std::shared_ptr<platform::ProcessTable> m_processes = std::make_shared<platform::ProcProcessTable>();
     std::unique_ptr<testsupport::FixedRuntime> m_runtime;
 };
 

@@ -5,8 +5,8 @@
 #include "applib/AppPageCalls.h"
 #include "applib/ArchiveExtractor.h"
 
-#include "platform/OsServices.h"
 #include "platform/Process.h"
+#include "platform/linux/ProcProcessTable.h"
 #include "tests/applib/ArchiveMaker.h"
 #include "tests/applib/FileService.h"
 #include "tests/applib/RecordingHost.h"
@@ -138,7 +138,7 @@ protected:
     RecordingHost m_host;
     RecordingDesktop m_desktop;
     testsupport::FixedRuntime m_runtime { true };
-    std::shared_ptr<platform::ProcessTable> m_processes = platform::OsServices::forThisSystem().processes;
+    std::shared_ptr<platform::ProcessTable> m_processes = std::make_shared<platform::ProcProcessTable>();
     std::unique_ptr<AppLibrary> m_library;
 };
 
@@ -215,6 +215,33 @@ TEST_F(Library, CancellingAQueuedTaskSendsCancelLoadWithItsLoadTypeAndItNeverDow
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(m_service.ranges("3.rar").empty());
     EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("3"))));
+}
+
+TEST_F(Library, CancelAllTellsThePageOfEveryTaskAndStopAllReleasesNothingMore)
+{
+    AppLibrary& apps = library();
+    const AppEntry first = serve(QStringLiteral("1"), appArchive("1", 4 * 1024 * 1024));
+    const AppEntry second = serve(QStringLiteral("2"), appArchive("2", 4 * 1024 * 1024));
+    throttle(QStringLiteral("1"), 512 * 1024);
+    throttle(QStringLiteral("2"), 512 * 1024);
+    apps.RequestApp(first, AppLibrary::Install, 1);
+    apps.RequestApp(second, AppLibrary::Reinstall, 1);
+    apps.RequestApp(serve(QStringLiteral("3"), appArchive("3")), AppLibrary::Update, 1);
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("2"), 1) == TaskState::Downloading; }, 2000));
+
+    apps.CancelAllDownloads(1);
+    EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("cancelLoad(")),
+              (QStringList { QStringLiteral("cancelLoad('1','0')"), QStringLiteral("cancelLoad('2','1')"),
+                             QStringLiteral("cancelLoad('3','2')") }));
+    for (const char* id : { "1", "2", "3" })
+        EXPECT_EQ(apps.taskState(QString::fromLatin1(id), 1), TaskState::Idle) << id;
+
+    apps.StopAllAppDownloads();
+    apps.RequestApp(serve(QStringLiteral("4"), appArchive("4")), AppLibrary::Install, 1);
+    EXPECT_TRUE(m_host.waitForScript(QStringLiteral("uploadsoft('4','0% 0 k/s','等待下载中...')"), 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(apps.taskState(QStringLiteral("4"), 1), TaskState::Queued);
+    EXPECT_TRUE(m_service.ranges("4.rar").empty()) << "released after StopAllAppDownloads";
 }
 
 TEST_F(Library, PauseHoldsTheByteCountStillAndResumeContinuesIt)
