@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6webenginecore6-bin libgl-dev
   libjsoncpp-dev libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev
+  libarchive-tools
   googletest libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick curl procps trayer
 )

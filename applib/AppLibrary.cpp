@@ -1,0 +1,328 @@
+#include "applib/AppLibrary.h"
+
+#include "applib/AppKind.h"
+#include "applib/AppLibraryHost.h"
+#include "applib/AppPageCalls.h"
+#include "applib/VersionRecords.h"
+#include "platform/JsonReader.h"
+
+#include <QFileInfo>
+
+#include <json/json.h>
+
+#include <algorithm>
+
+namespace applib {
+
+namespace {
+
+constexpr int kPause = 3;
+constexpr int kResume = 4;
+constexpr int kCancel = 5;
+
+// A member of a list element read as text, as the catalogue list was always read: a missing
+// member is empty, text is taken as it is, numbers and truth values in their usual spelling.
+// False for an array or object, which no field can be.
+bool memberText(const Json::Value& element, const char* name, QString* text)
+{
+    const Json::Value& value = element[name];
+    if (value.isNull()) {
+        text->clear();
+        return true;
+    }
+    if (value.isString() || value.isNumeric() || value.isBool()) {
+        *text = QString::fromStdString(value.asString());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+AppLibrary::AppLibrary(AppLibraryHost& host, AppServices services, AppLibraryOptions options)
+    : m_host(host)
+    , m_services(std::move(services))
+    , m_options(options)
+    , m_folders(m_services.dataDir)
+    , m_launcher(host, m_services)
+    , m_worker(
+          m_folders, m_claims, m_launcher,
+          [this](const AppDownloadTask& task, const QString& script) { send(task, script); }, options.retryDelayMs,
+          options.monitorEndWaitMs)
+    , m_monitor(options.progressIntervalMs,
+                [this](const AppDownloadTask& task, const QString& script) { send(task, script); })
+    , m_applibScheduler(options.maxDownloads)
+    , m_weApplibScheduler(options.maxDownloads)
+{
+}
+
+AppLibrary::~AppLibrary()
+{
+    m_applibScheduler.stop();
+    m_weApplibScheduler.stop();
+    TaskList all;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        for (const TaskList* list : { &m_applibTasks, &m_weApplibTasks, &m_retired })
+            all.insert(all.end(), list->begin(), list->end());
+    }
+    // Quietly: the page hears nothing of a library that goes away.
+    for (const auto& task : all)
+        task->requestStop();
+    for (const auto& task : all)
+        task->joinThreads();
+}
+
+int AppLibrary::loadTypeFor(int mode)
+{
+    switch (mode) {
+    case Update:
+        return 2;
+    case UpdateSecondForm:
+    case Reinstall:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString AppLibrary::installerQuestionText()
+{
+    return QStringLiteral("提示：如果Kavren工具箱其他软件能够正常打开运行，请不要再重复安装.NET4.0！"
+                          "点击“确定”继续安装，取消放弃安装！");
+}
+
+QString AppLibrary::listParseFailureText()
+{
+    return QStringLiteral("解析数据失败，请检查网络连接是否正常.");
+}
+
+AppLibrary::TaskList& AppLibrary::tasksOf(int kind)
+{
+    return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
+}
+
+DownloadScheduler& AppLibrary::schedulerOf(int kind)
+{
+    return kind == AppKind::kApplib ? m_applibScheduler : m_weApplibScheduler;
+}
+
+std::shared_ptr<AppDownloadTask> AppLibrary::find(const QString& id, int kind) const
+{
+    const TaskList& list = kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
+    for (const auto& task : list) {
+        if (task->id() == id)
+            return task;
+    }
+    return nullptr;
+}
+
+void AppLibrary::send(const AppDownloadTask& task, const QString& script)
+{
+    // Only the catalogue page takes page calls; kind 2 has none to go to.
+    if (task.kind() == AppKind::kApplib)
+        m_host.runCatalogueScript(script);
+}
+
+void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
+{
+    kind = AppKind::normalised(kind);
+    if (!entry.namesAreSafe())
+        return;
+    reapRetired();
+
+    if (mode == Update || mode == UpdateSecondForm || mode == Reinstall)
+        m_folders.KillRunningApp(entry.Id, entry.ExeFileName, kind, m_services.processes);
+    if (mode == Reinstall)
+        AppFolders::RemoveAppFolder(m_folders.appFolder(kind, entry.Id));
+
+    if (entry.Id == QLatin1String("26")
+        && QFileInfo(m_folders.appExecutable(kind, entry.Id, entry.ExeFileName)).isFile()) {
+        if (m_host.askQuestion(installerQuestionText()))
+            m_launcher.LaunchApp(entry.Id, entry.ExeFileName, QString(), QString());
+        if (kind == AppKind::kApplib)
+            m_host.runCatalogueScript(AppPageCalls::uploadSuccess(entry.Id));
+        return;
+    }
+
+    std::shared_ptr<AppDownloadTask> task;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        TaskList& list = tasksOf(kind);
+        task = find(entry.Id, kind);
+        if (task && task->isBusy() && task->stopRequested()) {
+            // Cancelled and still on its way out: a new task takes its place (it waits for the
+            // old one's files).
+            list.erase(std::find(list.begin(), list.end(), task));
+            m_retired.push_back(task);
+            task.reset();
+        }
+        if (task) {
+            task->setEntry(entry);
+        } else {
+            task = std::make_shared<AppDownloadTask>(entry, kind, loadTypeFor(mode));
+            list.push_back(task);
+        }
+    }
+    startTask(task);
+}
+
+void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task)
+{
+    if (task->isBusy())
+        return;
+    // The previous run's threads have ended (the task is idle); collect them.
+    task->joinThreads();
+    if (!task->begin())
+        return;
+    AppDownloadTask* raw = task.get();
+    DownloadScheduler& scheduler = schedulerOf(task->kind());
+    // The threads use the task through a plain pointer: the library keeps every task until it
+    // has joined its threads.
+    task->startThreads([this, raw, &scheduler] { m_worker.run(*raw, scheduler); },
+                       [this, raw] { m_monitor.run(*raw); });
+    scheduler.enqueue(task);
+}
+
+void AppLibrary::cancelTask(AppDownloadTask& task)
+{
+    task.requestStop();
+    task.waitForMonitorEnd(m_options.cancelWaitMs);
+    send(task, AppPageCalls::cancelLoad(task.id(), task.loadType()));
+}
+
+void AppLibrary::retire(const std::shared_ptr<AppDownloadTask>& task)
+{
+    m_retired.push_back(task);
+}
+
+void AppLibrary::reapRetired()
+{
+    TaskList done;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        const auto idle = std::stable_partition(m_retired.begin(), m_retired.end(),
+                                                [](const auto& task) { return task->isBusy(); });
+        done.assign(idle, m_retired.end());
+        m_retired.erase(idle, m_retired.end());
+    }
+    for (const auto& task : done)
+        task->joinThreads();
+}
+
+void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
+{
+    Json::Value root;
+    if (!platform::JsonReader::parse(listText.toUtf8(), &root))
+        return;
+    if (!root.isObject() && !root.isNull()) {
+        m_host.showNotice(listParseFailureText());
+        return;
+    }
+    const Json::Value& list = root["softArray"];
+    if (list.isNull() || ((list.isArray() || list.isObject()) && list.empty()))
+        return;
+    if (!list.isArray()) {
+        m_host.showNotice(listParseFailureText());
+        return;
+    }
+    // The whole list is read before anything is requested: a list that fails part-way starts
+    // nothing.
+    std::vector<AppEntry> entries;
+    for (const Json::Value& element : list) {
+        AppEntry entry;
+        if (!element.isObject() || !memberText(element, "Id", &entry.Id)
+            || !memberText(element, "DownloadUrl", &entry.DownloadUrl)
+            || !memberText(element, "VersionString", &entry.VersionString) || !memberText(element, "Name", &entry.Name)
+            || !memberText(element, "ExeFileName", &entry.ExeFileName)) {
+            m_host.showNotice(listParseFailureText());
+            return;
+        }
+        entries.push_back(entry);
+    }
+    for (const AppEntry& entry : entries)
+        RequestApp(entry, mode, kind);
+}
+
+void AppLibrary::ControlDownload(const QString& id, int code, int kind)
+{
+    kind = AppKind::normalised(kind);
+    if (code != kPause && code != kResume && code != kCancel)
+        return;
+    std::shared_ptr<AppDownloadTask> task;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        task = find(id, kind);
+    }
+    if (!task)
+        return;
+    if (code == kPause) {
+        task->pause();
+    } else if (code == kResume) {
+        task->resume();
+    } else {
+        cancelTask(*task);
+        if (kind == AppKind::kApplib) {
+            const std::lock_guard<std::mutex> lock(m_tasksMutex);
+            TaskList& list = tasksOf(kind);
+            const auto at = std::find(list.begin(), list.end(), task);
+            if (at != list.end()) {
+                list.erase(at);
+                retire(task);
+            }
+        }
+    }
+}
+
+void AppLibrary::CancelAllDownloads(int kind)
+{
+    kind = AppKind::normalised(kind);
+    TaskList tasks;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        tasks = tasksOf(kind);
+    }
+    for (const auto& task : tasks)
+        cancelTask(*task);
+    schedulerOf(kind).clearQueue();
+    const std::lock_guard<std::mutex> lock(m_tasksMutex);
+    TaskList& list = tasksOf(kind);
+    for (const auto& task : tasks) {
+        const auto at = std::find(list.begin(), list.end(), task);
+        if (at != list.end()) {
+            list.erase(at);
+            retire(task);
+        }
+    }
+}
+
+void AppLibrary::StopAllAppDownloads()
+{
+    m_applibScheduler.stop();
+    TaskList tasks;
+    {
+        const std::lock_guard<std::mutex> lock(m_tasksMutex);
+        tasks = m_applibTasks;
+    }
+    for (const auto& task : tasks)
+        cancelTask(*task);
+}
+
+QString AppLibrary::InstalledVersionsText() const
+{
+    return VersionRecords::installedVersionsText(m_services.dataDir);
+}
+
+void AppLibrary::OpenAppFolder(const QString& id, int kind, const QString& exeFileName)
+{
+    m_folders.OpenAppFolder(id, AppKind::normalised(kind), exeFileName, m_services.desktop);
+}
+
+TaskState AppLibrary::taskState(const QString& id, int kind) const
+{
+    const std::lock_guard<std::mutex> lock(m_tasksMutex);
+    const auto task = find(id, AppKind::normalised(kind));
+    return task ? task->state() : TaskState::Idle;
+}
+
+} // namespace applib

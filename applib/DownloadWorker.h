@@ -1,0 +1,49 @@
+#pragma once
+
+#include "applib/AppFolders.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace applib {
+
+class AppDownloadTask;
+class AppLauncher;
+class DownloadScheduler;
+class PathClaims;
+
+// The download worker of a task, from its release to its end:
+//  1. waits for the scheduler's release (a stop ends it there);
+//  2. downloads <kind folder>/<Name>.rar with the version as resume key, again every retry
+//     interval while the engine says Failed, without limit; Stopped ends the task silently;
+//  3. unpacks it into the app folder, transactionally (see ArchiveExtractor), and deletes it;
+//  4. on success records the version (kind 1 except Id "26", and kind 2), or for kind 1 Id
+//     "26" starts the runtime installer instead, and only then sends uploadSuccess; on a
+//     failed unpack records nothing, sends no uploadSuccess and tells the page with errorMsg;
+//  5. gives its slot to the next queued task.
+// A cancel at any point ends it without installing anything.
+class DownloadWorker
+{
+public:
+    // Hands a page call of the task to the page (or keeps it, for kind 2).
+    using Send = std::function<void(const AppDownloadTask& task, const QString& script)>;
+
+    DownloadWorker(AppFolders folders, PathClaims& claims, AppLauncher& launcher, Send send, int retryDelayMs,
+                   int monitorEndWaitMs);
+
+    void run(AppDownloadTask& task, DownloadScheduler& scheduler) const;
+
+private:
+    // Steps 2 to 4 once the task holds its slot and its files.
+    void install(AppDownloadTask& task) const;
+
+    AppFolders m_folders;
+    PathClaims& m_claims;
+    AppLauncher& m_launcher;
+    Send m_send;
+    int m_retryDelayMs;
+    int m_monitorEndWaitMs;
+};
+
+} // namespace applib

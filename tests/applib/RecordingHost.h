@@ -1,0 +1,101 @@
+#pragma once
+
+#include "applib/AppLibraryHost.h"
+#include "platform/DesktopOpener.h"
+#include "platform/RuntimeCheck.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+// Test failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace testsupport {
+
+// The shell as the app library's tests see it: every page call, question, notice and coin text
+// is recorded (page calls with the moment they were made), questions are answered from a list.
+class RecordingHost : public applib::AppLibraryHost
+{
+public:
+    struct Script
+    {
+        QString text;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    void runCatalogueScript(const QString& script) override;
+    bool askQuestion(const QString& text) override;
+    void showNotice(const QString& text) override;
+    void setUserCoins(const QString& coinText) override;
+    void runOnPageThread(std::function<void()> task) override;
+
+    // Answers for the next questions, in order; "cancel" when none is left.
+    void answer(std::initializer_list<bool> answers);
+
+    std::vector<Script> scripts() const;
+    QStringList scriptTexts() const;
+    // Page calls that start with `prefix`.
+    QStringList scriptsStartingWith(const QString& prefix) const;
+    bool sent(const QString& script) const;
+    QStringList questions() const;
+    QStringList notices() const;
+    QStringList coins() const;
+    // Runs what was handed to the page thread.
+    void runPageThreadTasks();
+
+    // Waits until a page call equal to `script` was made; false after `ms`.
+    bool waitForScript(const QString& script, int ms) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Script> m_scripts;
+    QStringList m_questions;
+    QStringList m_notices;
+    QStringList m_coins;
+    std::deque<bool> m_answers;
+    std::vector<std::function<void()>> m_pageThreadTasks;
+};
+
+class RecordingDesktop : public platform::DesktopOpener
+{
+public:
+    bool openUrl(const QUrl& url) override;
+    bool openFolder(const QString& path) override;
+    bool revealFile(const QString& path) override;
+
+    bool canReveal = true;
+    QStringList calls() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+};
+
+class FixedRuntime : public platform::RuntimeCheck
+{
+public:
+    explicit FixedRuntime(bool present)
+        : m_present(present)
+    {
+    }
+    bool hasDotNet4() const override { return m_present; }
+
+private:
+    bool m_present;
+};
+
+// Polls `condition` every 2 ms; false when it is still false after `ms`.
+bool waitUntil(const std::function<bool()>& condition, int ms);
+
+} // namespace testsupport
