@@ -1,6 +1,7 @@
 #include "shell/CPelmoraDlg.h"
 
 #include "account/UserSettings.h"
+#include "applib/AppLibrary.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientHandler.h"
 #include "browser/KavrenView.h"
@@ -23,6 +24,7 @@
 #include "session/ReceiveLoop.h"
 #include "shell/AutostartSuggestion.h"
 #include "shell/CCheckOnLine.h"
+#include "shell/CatalogueHost.h"
 #include "shell/CDlgChild.h"
 #include "shell/CMyPayChildWnd.h"
 #include "shell/CMySysMoreNews.h"
@@ -149,8 +151,13 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     });
     m_messages->on(kTerminateApps, [this](quintptr, const QVariant&) {
         platform::Trace::event(QStringLiteral("close-launched-apps"));
-        if (m_closeLaunchedApps)
-            m_closeLaunchedApps();
+        if (m_appLibrary)
+            m_appLibrary->launcher().CloseLaunchedApps();
+        return qintptr(0);
+    });
+    m_messages->on(kStopAllDownloads, [this](quintptr, const QVariant&) {
+        if (m_appLibrary)
+            m_appLibrary->StopAllAppDownloads();
         return qintptr(0);
     });
 }
@@ -229,6 +236,10 @@ bool CPelmoraDlg::onInitDialog()
     relayout(false);
     m_nav.setInitialOverlayOwner(1);
     m_nav.setPagesReady();
+    // The app library and its download queues, now that the catalogue page exists.
+    m_catalogueHost = std::make_unique<CatalogueHost>(*this);
+    m_appLibrary = std::make_unique<applib::AppLibrary>(
+        *m_catalogueHost, applib::AppServices{platform::DataDir::path(), *m_os.desktop, *m_os.processes, *m_os.runtime});
     m_restoreButton->hide();
     startTimersAndTray();
 

@@ -32,6 +32,9 @@ class ClientHandler;
 namespace session {
 class ReceiveLoop;
 }
+namespace applib {
+class AppLibrary;
+}
 namespace widgets {
 class CNoticeDialogModel;
 class CNoticeTwoSelect2;
@@ -43,6 +46,7 @@ class QMenu;
 namespace shell {
 
 class AutostartSuggestion;
+class CatalogueHost;
 class CCheckOnLine;
 class CDlgChild;
 class CSystemSetWnd;
@@ -137,8 +141,8 @@ public:
     QMenu* buildMainMenu();
     TrayIcon* trayIcon() const { return m_tray.get(); }
     CSystemSetWnd* settingsWindow() const { return m_settings.get(); }
-    // What ends the apps the shell started (the app library's), run on the terminate-apps message.
-    void setCloseLaunchedApps(std::function<void()> close) { m_closeLaunchedApps = std::move(close); }
+    // The catalogue's apps: downloads, installs, launches (exists once the pages do).
+    applib::AppLibrary* appLibrary() const { return m_appLibrary.get(); }
     // The command the desktop's autostart entry runs: the updater beside the programs.
     static QString autostartCommand();
 
@@ -231,7 +235,8 @@ private:
     std::unique_ptr<CSystemSetWnd> m_settings;
     std::unique_ptr<Reminders> m_reminders;
     std::unique_ptr<AutostartSuggestion> m_autostartSuggestion;
-    std::function<void()> m_closeLaunchedApps;
+    std::unique_ptr<CatalogueHost> m_catalogueHost;
+    std::unique_ptr<applib::AppLibrary> m_appLibrary;
 };
 
 } // namespace shell

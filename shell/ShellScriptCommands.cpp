@@ -1,5 +1,6 @@
 #include "shell/ShellScriptCommands.h"
 
+#include "applib/AppLibrary.h"
 #include "applib/VersionRecords.h"
 #include "browser/ScriptCommandHandlers.h"
 #include "login/CLogWnd.h"
@@ -95,6 +96,33 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     handlers.on(QStringLiteral("closeCurrentDialog"),
                 [&main](const ScriptCommand& c) { main.closeWebDialog(c.number(0)); });
     handlers.on(QStringLiteral("showMessageCentre"), [&main](const ScriptCommand&) { main.showMessageCentre(); });
+
+    // The catalogue's apps.
+    handlers.on(QStringLiteral("requestApp"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->RequestApp(applib::AppEntry{c.text(0), c.text(1), c.text(2), c.text(3), c.text(4)}, c.number(5),
+                             c.number(6));
+    });
+    handlers.on(QStringLiteral("installFromList"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->InstallFromList(c.text(0), c.number(1), c.number(2));
+    });
+    handlers.on(QStringLiteral("controlDownload"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->ControlDownload(c.text(0), c.number(1), c.number(2));
+    });
+    handlers.on(QStringLiteral("cancelAllDownloads"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->CancelAllDownloads(c.number(0));
+    });
+    handlers.on(QStringLiteral("openAppFolder"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->OpenAppFolder(c.text(0), c.number(1), c.text(2));
+    });
+    handlers.on(QStringLiteral("launchApp"), [&main](const ScriptCommand& c) {
+        if (applib::AppLibrary* apps = main.appLibrary())
+            apps->launcher().LaunchApp(c.text(0), c.text(1), c.text(2), c.text(3));
+    });
 
     // The settings window's page saves the four switches.
     handlers.on(QStringLiteral("saveSettings"), [&main](const ScriptCommand& c) {

@@ -45,6 +45,15 @@ int main(int argc, char** argv)
         options.pagesDir = dataPath("pages");
     if (options.usersPath.empty())
         options.usersPath = dataPath("demo/users.json");
+    // The demo apps' archives: installed beside the program, or where the build made them.
+    if (options.filesDir.empty()) {
+        std::error_code ec;
+        const auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "devservice" / "files";
+        if (!ec && std::filesystem::is_directory(beside))
+            options.filesDir = beside.string();
+        else if (std::filesystem::is_directory(KAVREN_DEVSERVICE_BUILD_FILES_DIR))
+            options.filesDir = KAVREN_DEVSERVICE_BUILD_FILES_DIR;
+    }
 
     devservice::DevService service(options);
     if (!service.start(&error)) {
