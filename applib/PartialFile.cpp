@@ -107,6 +107,19 @@ bool PartialFile::writeAll(const char* data, qint64 size, qint64 offset)
     return true;
 }
 
+bool PartialFile::writePayload(const char* data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const qint64 slice = qMin(size, kWriteSliceBytes - offset % kWriteSliceBytes);
+        if (!writeAll(data, slice, offset))
+            return false;
+        data += slice;
+        size -= slice;
+        offset += slice;
+    }
+    return true;
+}
+
 bool PartialFile::writeTrailer(qint64 at, qint64 recordedLength)
 {
     const QByteArray trailer = m_trailer.bytes(recordedLength);
@@ -135,7 +148,7 @@ bool PartialFile::writeBlock(qint64 size)
     const qint64 start = m_written;
     const qint64 end = start + size;
     if (!m_hasTrailer) {
-        if (!writeAll(data, size, start))
+        if (!writePayload(data, size, start))
             return false;
         if (m_trailer.canResume()) {
             if (!writeTrailer(end, end))
@@ -145,7 +158,8 @@ bool PartialFile::writeBlock(qint64 size)
     } else {
         const qint64 firstPageEnd = qMin(end, (start / kPageBytes + 1) * kPageBytes);
         const qint64 head = firstPageEnd - start;
-        if (!writeTrailer(end, start) || !writeAll(data + head, size - head, firstPageEnd) || !writeAll(data, head, start))
+        if (!writeTrailer(end, start) || !writePayload(data + head, size - head, firstPageEnd)
+            || !writeAll(data, head, start))
             return false;
         // From here the file resumes at `end`, whether or not the trailer gets its new length.
         m_written = end;
@@ -242,7 +256,7 @@ bool PartialFile::complete()
     }
     // The last bytes (all of them when no trailer was ever written) go over the trailer, which
     // is cut off right after: the file is then complete, and a complete file has no trailer.
-    if (!writeAll(m_buffer.data(), static_cast<qint64>(m_buffer.size()), m_written))
+    if (!writePayload(m_buffer.data(), static_cast<qint64>(m_buffer.size()), m_written))
         return false;
     m_written += static_cast<qint64>(m_buffer.size());
     m_buffer.clear();

@@ -53,6 +53,15 @@ public:
 
     static constexpr qint64 kBlockBytes = 1024 * 1024;
     static constexpr std::chrono::milliseconds kMaxBlockAge { 200 };
+    // A block's payload reaches the kernel in writes of at most this size, each within one
+    // aligned slice of the file. The kernel sizes page-cache folios after the writes that
+    // create them: up to 32 KiB it takes them from the memory it recycles through its
+    // per-CPU lists; larger ones come out of large free blocks, which a virtual machine that
+    // reports free memory to its host (free page reporting) has handed back, so every first
+    // touch of them faults in the host. Measured on such a machine, 1 GiB downloads to ext4
+    // took 0.3 to 2.1 CPU s/GiB with 1 MiB writes, depending on how long ago memory had been
+    // freed and by whom, and 0.43 to 0.88 with 32 KiB writes.
+    static constexpr qint64 kWriteSliceBytes = 32 * 1024;
     // Writes within one aligned page of this size are never cut short (see above).
     static constexpr qint64 kPageBytes = 4096;
 
@@ -100,6 +109,8 @@ private:
     // Brings the file back to the payload written so far and its trailer after a failed block.
     bool cutBack();
     bool writeTrailer(qint64 at, qint64 recordedLength);
+    // Writes payload in kWriteSliceBytes slices.
+    bool writePayload(const char* data, qint64 size, qint64 offset);
     // True when the part of a trailer's marker and key that lies in the page of `at` stands at `at`.
     bool trailerStartsAt(qint64 at);
     bool writeAll(const char* data, qint64 size, qint64 offset);

@@ -195,4 +195,40 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase { "updaterFormBlockEndsAcrossPages", true, 2 * kPage - 42, PartialFile::kBlockBytes + 123, 4096 }),
     [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
 
+// Page-cache folios take their size from the writes that create them, and large ones are slow
+// to fill on a virtual machine that hands free memory back to its host: every write, however
+// the blocks and the resume offset fall, stays within one aligned slice.
+TEST(PartialFileWrites, StayWithinOneAlignedSliceEach)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("part.bin"));
+    const std::string content = testsupport::randomBytes(3 * PartialFile::kBlockBytes, 4);
+    const DownloadTrailer trailer = DownloadTrailer::shell(QStringLiteral("3.0.1"));
+    for (const qint64 resumedFrom : { qint64(-1), qint64(12345) }) {
+        SCOPED_TRACE("resumed from " + std::to_string(resumedFrom));
+        const qint64 start = std::max<qint64>(resumedFrom, 0);
+        ::unlink(QFile::encodeName(path).constData());
+        if (resumedFrom >= 0)
+            FileService::writeFile(path, content.substr(0, static_cast<size_t>(start)) + trailer.bytes(start).toStdString());
+
+        std::vector<std::pair<qint64, qint64>> writes; // offset, size
+        PartialFile file(path, trailer, [&](int fd, const char* data, qint64 size, qint64 offset) {
+            writes.emplace_back(offset, size);
+            return static_cast<qint64>(::pwrite(fd, data, static_cast<size_t>(size), offset));
+        });
+        file.open();
+        ASSERT_TRUE(file.append(content.data() + start, 2 * PartialFile::kBlockBytes + 777));
+        ASSERT_TRUE(file.complete());
+        EXPECT_TRUE(FileService::readFile(path) == content.substr(0, static_cast<size_t>(start + 2 * PartialFile::kBlockBytes + 777)));
+
+        qint64 payloadWritten = 0;
+        for (const auto& [offset, size] : writes) {
+            EXPECT_EQ(offset / PartialFile::kWriteSliceBytes, (offset + size - 1) / PartialFile::kWriteSliceBytes)
+                << size << " bytes at " << offset;
+            payloadWritten += size;
+        }
+        EXPECT_GE(payloadWritten, 2 * PartialFile::kBlockBytes);
+    }
+}
+
 } // namespace
