@@ -1,8 +1,20 @@
 #include "applib/AsyncDownload.h"
 
+#include "applib/PartialFile.h"
+
 #include <chrono>
 
 namespace applib {
+
+AsyncDownload::AsyncDownload()
+    : m_payloadCap(PartialFile::kMaxPayload)
+{
+}
+
+void AsyncDownload::setPayloadCap(qint64 bytes)
+{
+    m_payloadCap = qBound<qint64>(0, bytes, PartialFile::kMaxPayload);
+}
 
 void AsyncDownload::pause()
 {

@@ -14,7 +14,7 @@ namespace applib {
 class AsyncDownload
 {
 public:
-    AsyncDownload() = default;
+    AsyncDownload();
     AsyncDownload(const AsyncDownload&) = delete;
     AsyncDownload& operator=(const AsyncDownload&) = delete;
 
@@ -31,6 +31,14 @@ public:
     // Set when the body has been read to its end.
     std::atomic<bool> finished { false };
 
+    // The most payload the download may hold: by default just under 2 GiB, all that the Range
+    // header and the trailer can express, and never more. An answer that says it is larger is
+    // refused before anything is written; one without a size that runs past the cap ends the
+    // call as refused (Stopped) and deletes the file, which could never complete. Tests lower
+    // the cap to reach it without writing 2 GiB. Set it between calls.
+    void setPayloadCap(qint64 bytes);
+    qint64 payloadCap() const { return m_payloadCap.load(); }
+
     // Cooperative pause: the transfer waits between two reads until resume() or a cancel. The
     // server may drop a connection that stays paused for long; the call then fails and the
     // next call resumes.
@@ -46,6 +54,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_resumed;
     bool m_paused = false;
+    std::atomic<qint64> m_payloadCap;
 };
 
 } // namespace applib

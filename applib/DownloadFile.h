@@ -27,8 +27,9 @@ using StaleFileHook = std::function<void(const QString& localPath)>;
 //    error (23). Payload plus trailer stay for the next call, which resumes.
 //  - Stopped: a cancel (-1; trailer written when reading had begun); a refusal by the server,
 //    any status but 200 and 206 (the status; the file as it was); a URL that is not http(s)
-//    with a host (3); a file of 2 GiB or more (63); a partial answer that does not start at
-//    the offset asked for (33); a local file that cannot be replaced or created (23).
+//    with a host (3); a file of 2 GiB or more (63; an answer without a size that runs past
+//    2 GiB deletes the file, which could never complete); a partial answer that does not start
+//    at the offset asked for (33); a local file that cannot be replaced or created (23).
 // A 200 answer to a request with an offset carries the whole file: the file restarts at byte
 // 0. A 416 answer saying the file ends exactly at the offset completes the file as it is.
 //

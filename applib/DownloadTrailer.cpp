@@ -79,6 +79,17 @@ QByteArray DownloadTrailer::bytes(qint64 received) const
     return out;
 }
 
+qint64 DownloadTrailer::recordedLength(const QByteArray& tail) const
+{
+    const int offset = m_form == Form::Shell ? kShellCountOffset : kUpdaterCountOffset;
+    if (tail.size() < offset + 4)
+        return -1;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<quint8>(tail[offset + i]);
+    return value;
+}
+
 bool DownloadTrailer::matches(const QByteArray& tail) const
 {
     if (tail.size() != size() || !m_keyFits)

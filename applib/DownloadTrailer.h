@@ -19,8 +19,9 @@ namespace applib {
 //   38..39 '0' '0'
 //   40..43 the payload length (low 32 bits), little-endian
 //
-// The payload length is written but never read back: a resume starts at the file length
-// minus the trailer size.
+// A resume starts at the file length minus the trailer size. The payload length is read back
+// only to recognise a block that a kill cut short (see PartialFile): the file is then cut back
+// to that length, never extended by it.
 class DownloadTrailer
 {
 public:
@@ -46,6 +47,8 @@ public:
     // True when `tail` (the last size() bytes of a file) is a trailer of this form, and in the
     // shell form carries this key. Marker and key compare as NUL-terminated texts.
     bool matches(const QByteArray& tail) const;
+    // The payload length that a trailer of this form records (its low 32 bits).
+    qint64 recordedLength(const QByteArray& tail) const;
 
 private:
     DownloadTrailer(Form form, QByteArray key, bool keyFits);

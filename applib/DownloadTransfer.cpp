@@ -222,7 +222,11 @@ DownloadResult DownloadTransfer::finish(int curlCode)
         m_download.finished = true;
         return DownloadResult::Completed;
     case Stop::TooLarge:
-        suspend();
+        return stopped(CURLE_FILESIZE_EXCEEDED);
+    case Stop::PastCap:
+        // The file can never complete: calling again would only fetch the same bytes again.
+        m_file->discard();
+        m_download.received = 0;
         return stopped(CURLE_FILESIZE_EXCEEDED);
     case Stop::RangeMismatch:
         return stopped(CURLE_RANGE_ERROR);
@@ -288,7 +292,7 @@ bool DownloadTransfer::startBody()
         std::thread asker([&] { total = query.run(m_url); });
         asker.join();
     }
-    if (total > PartialFile::kMaxPayload) {
+    if (total > m_download.payloadCap()) {
         m_stop = Stop::TooLarge;
         return false;
     }
@@ -326,8 +330,8 @@ size_t DownloadTransfer::onBody(char* data, size_t size, size_t count, void* sel
         transfer->m_stop = Stop::Cancelled;
         return 0;
     }
-    if (transfer->m_file->length() + length > PartialFile::kMaxPayload) {
-        transfer->m_stop = Stop::TooLarge;
+    if (transfer->m_file->length() + length > download.payloadCap()) {
+        transfer->m_stop = Stop::PastCap;
         return 0;
     }
     if (!transfer->m_file->append(data, length)) {

@@ -45,7 +45,8 @@ private:
         Cancelled,
         Refused, // a status other than 200 and 206
         AlreadyComplete, // 416 to a range that starts right at the end of the whole file
-        TooLarge,
+        TooLarge, // the answer's size is above the payload cap
+        PastCap, // an answer without a size ran past the payload cap
         RangeMismatch, // 206 whose range does not start at the offset asked for
         FileError,
         HeadTimeout,

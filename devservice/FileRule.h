@@ -16,6 +16,9 @@ namespace devservice {
 //   "ignoreRange": true                  answer 200 with the whole file whatever Range says
 //   "noContentLength": true              no Content-Length (chunked) on every answer
 //   "noContentLengthForRange": true      no Content-Length only when the request has a Range
+//   "endless": true                      a body that never ends: 200 without Content-Length
+//                                        (chunked), the file's bytes over and over, whatever
+//                                        Range says (the file must not be empty)
 //   "rangeLimit": N                      answer a range with at most N bytes (206, honest Content-Range)
 //   "redirectTo": URL                    answer 302 to that URL (or path)
 //   "uses": N                            forget the rule after N requests (0: keep it)
@@ -30,6 +33,7 @@ struct FileRule
     bool ignoreRange = false;
     bool noContentLength = false;
     bool noContentLengthForRange = false;
+    bool endless = false;
     std::int64_t rangeLimit = 0;
     std::string redirectTo;
     int uses = 0;
@@ -38,7 +42,7 @@ struct FileRule
     bool isNone() const
     {
         return throttle == 0 && stallAfter < 0 && dropAfter < 0 && delayHeaders == 0 && status == 0 && !ignoreRange
-            && !noContentLength && !noContentLengthForRange && rangeLimit == 0 && redirectTo.empty();
+            && !noContentLength && !noContentLengthForRange && !endless && rangeLimit == 0 && redirectTo.empty();
     }
 
     // Reads "path" (required, e.g. "/files/a.bin") and the members above from a JSON object

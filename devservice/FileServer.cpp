@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,15 +37,18 @@ bool waitUntil(Clock::time_point until, httplib::DataSink& sink)
     return true;
 }
 
-// One answer's body: bytes [pos, end) of an open file, paced and broken as the rule says.
+// One answer's body: bytes [pos, end) of an open file, paced and broken as the rule says. An
+// endless body has no end and takes its bytes from the file over and over (`cycle` is the
+// file's size).
 class Body
 {
 public:
-    Body(int fd, std::int64_t start, std::int64_t end, FileRule rule)
+    Body(int fd, std::int64_t start, std::int64_t end, FileRule rule, std::int64_t cycle = 0)
         : m_fd(fd)
         , m_start(start)
         , m_pos(start)
         , m_end(end)
+        , m_cycle(cycle)
         , m_rule(std::move(rule))
         , m_began(Clock::now())
     {
@@ -86,8 +90,13 @@ public:
             if (!waitUntil(due, sink))
                 return false;
         }
+        std::int64_t at = m_pos;
+        if (m_cycle > 0) {
+            at = m_pos % m_cycle;
+            count = std::min(count, m_cycle - at);
+        }
         m_buffer.resize(static_cast<size_t>(count));
-        const ssize_t got = ::pread(m_fd, m_buffer.data(), m_buffer.size(), m_pos);
+        const ssize_t got = ::pread(m_fd, m_buffer.data(), m_buffer.size(), at);
         if (got <= 0 || !sink.write(m_buffer.data(), static_cast<size_t>(got)))
             return false;
         m_pos += got;
@@ -100,6 +109,7 @@ private:
     std::int64_t m_start;
     std::int64_t m_pos;
     std::int64_t m_end;
+    std::int64_t m_cycle;
     FileRule m_rule;
     Clock::time_point m_began;
     std::int64_t m_sent = 0;
@@ -240,6 +250,16 @@ void FileServer::serve(const httplib::Request& req, httplib::Response& res)
         return;
     }
     const std::int64_t size = info.st_size;
+
+    if (rule.endless) {
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        auto body = std::make_shared<Body>(fd, 0, std::numeric_limits<std::int64_t>::max(), rule, size);
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [body](size_t, httplib::DataSink& sink) { return body->next(sink); });
+        logRequest(req, res.status);
+        return;
+    }
 
     const bool hasRange = req.has_header("Range");
     std::int64_t start = 0;

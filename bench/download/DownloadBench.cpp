@@ -1,8 +1,12 @@
 // Download speed of the engine against the curl command-line tool, in one run: the same file
 // (1 GiB by default) from the same loopback server to the same destination, rounds taken in
-// turns. Prints MiB/s, CPU seconds per GiB of each client, and the ratio engine / curl.
+// turns. Prints every round, then for each client the lowest, median and highest MiB/s and CPU
+// seconds per GiB, and the ratio of the engine's median speed to curl's.
 //
 //   kavren_bench_download [--size-mib N] [--rounds N] [--dir DIR] [--server devservice|nginx]
+//
+// Each download is deleted as soon as it has been measured, so the destination never holds
+// more than the source and one download.
 //
 // The server is kavren-devservice (--files), or nginx when asked for and installed (it sends
 // with sendfile, so the server is never the narrower end). The clients' CPU time is their
@@ -187,12 +191,40 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// One client's rounds: speed in MiB/s and CPU seconds per GiB.
+struct Rounds
+{
+    std::vector<double> rates;
+    std::vector<double> cpuPerGib;
+
+    void add(const Sample& sample, double mib)
+    {
+        rates.push_back(mib / sample.seconds);
+        cpuPerGib.push_back(sample.cpuSeconds / (mib / 1024.0));
+    }
+
+    void print(const char* label) const
+    {
+        std::printf("%-10s %8.1f %8.1f %8.1f    %6.3f %6.3f %6.3f    %7.2f\n", label,
+                    *std::min_element(rates.begin(), rates.end()), median(rates),
+                    *std::max_element(rates.begin(), rates.end()),
+                    *std::min_element(cpuPerGib.begin(), cpuPerGib.end()), median(cpuPerGib),
+                    *std::max_element(cpuPerGib.begin(), cpuPerGib.end()), spread());
+    }
+
+    // Highest over lowest speed: 1.0 for rounds that all took the same time.
+    double spread() const
+    {
+        return *std::max_element(rates.begin(), rates.end()) / *std::min_element(rates.begin(), rates.end());
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     long long sizeMib = 1024;
-    int rounds = 3;
+    int rounds = 7;
     std::string dir = "/tmp";
     std::string server = "devservice";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -268,45 +300,51 @@ int main(int argc, char** argv)
     // both results are checked byte for byte once.
     runCurl(url, dest);
     const bool curlSame = sameContent(dest, source);
+    ::unlink(dest.c_str());
     runEngine(url, dest);
     const bool engineSame = sameContent(dest, source);
+    ::unlink(dest.c_str());
     if (!curlSame || !engineSame) {
         std::fprintf(stderr, "downloaded bytes differ (curl %s, engine %s)\n", curlSame ? "same" : "differs",
                      engineSame ? "same" : "differs");
         return 1;
     }
-    std::vector<double> curlSeconds, engineSeconds, curlCpu, engineCpu;
+    const double mib = static_cast<double>(sizeMib);
+    Rounds curl;
+    Rounds engine;
     for (int round = 0; round < rounds; ++round) {
         // Turn about, so neither client always runs first.
         for (int turn = 0; turn < 2; ++turn) {
             const bool curlTurn = (round + turn) % 2 == 0;
             const Sample sample = curlTurn ? runCurl(url, dest) : runEngine(url, dest);
-            if (fileSize(dest) != sizeMib * (1 << 20)) {
-                std::fprintf(stderr, "%s wrote %lld bytes\n", curlTurn ? "curl" : "engine", fileSize(dest));
+            const long long written = fileSize(dest);
+            ::unlink(dest.c_str());
+            if (written != sizeMib * (1 << 20)) {
+                std::fprintf(stderr, "%s wrote %lld bytes\n", curlTurn ? "curl" : "engine", written);
                 return 1;
             }
-            (curlTurn ? curlSeconds : engineSeconds).push_back(sample.seconds);
-            (curlTurn ? curlCpu : engineCpu).push_back(sample.cpuSeconds);
+            (curlTurn ? curl : engine).add(sample, mib);
             std::printf("round %d %-6s %7.3f s  %8.1f MiB/s  cpu %.3f s\n", round + 1, curlTurn ? "curl" : "engine",
-                        sample.seconds, static_cast<double>(sizeMib) / sample.seconds, sample.cpuSeconds);
+                        sample.seconds, mib / sample.seconds, sample.cpuSeconds);
+            std::fflush(stdout);
         }
     }
 
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
-    ::unlink(dest.c_str());
     ::unlink(source.c_str());
     ::rmdir(files.c_str());
     std::string cleanup = "rm -rf '" + work + "'";
     if (std::system(cleanup.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", work.c_str());
 
-    const double gib = static_cast<double>(sizeMib) / 1024.0;
-    const double curlRate = static_cast<double>(sizeMib) / median(curlSeconds);
-    const double engineRate = static_cast<double>(sizeMib) / median(engineSeconds);
-    std::printf("\nserver: %s on loopback, %lld MiB, %d rounds (medians)\n", label.c_str(), sizeMib, rounds);
-    std::printf("curl tool : %8.1f MiB/s   cpu %.3f s/GiB\n", curlRate, median(curlCpu) / gib);
-    std::printf("engine    : %8.1f MiB/s   cpu %.3f s/GiB\n", engineRate, median(engineCpu) / gib);
-    std::printf("ratio engine/curl: %.3f (target at least 0.95)\n", engineRate / curlRate);
+    std::printf("\nserver: %s on loopback, %lld MiB to %s, %d rounds\n", label.c_str(), sizeMib, dir.c_str(),
+                rounds);
+    std::printf("%-10s %-26s    %-20s    %s\n", "", "MiB/s", "CPU s/GiB", "spread");
+    std::printf("%-10s %8s %8s %8s    %6s %6s %6s    %7s\n", "client", "min", "median", "max", "min", "median", "max",
+                "max/min");
+    curl.print("curl tool");
+    engine.print("engine");
+    std::printf("ratio of medians engine/curl: %.3f (target at least 0.95)\n", median(engine.rates) / median(curl.rates));
     return 0;
 }

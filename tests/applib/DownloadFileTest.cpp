@@ -347,6 +347,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase { "over2GiBOnResume", nullptr, true, true, CURLE_FILESIZE_EXCEEDED }),
     [](const ::testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
+// --- An answer without a size that never ends -------------------------------------------------
+
+struct EndlessCase
+{
+    const char* name;
+    bool partialLocal; // the local file holds payload and trailer before the call
+};
+
+class EndlessBody : public DownloadTest, public ::testing::WithParamInterface<EndlessCase>
+{
+};
+
+// Past the payload cap the call is refused, which the callers never retry, and the file that
+// could never complete is gone. The cap is lowered so that the test does not write 2 GiB.
+TEST_P(EndlessBody, StopsAtThePayloadCapAndDeletesTheFile)
+{
+    const std::string content = m_service.makeFile("a.bin", 100000);
+    const QString local = m_service.localPath("a.bin");
+    if (GetParam().partialLocal)
+        FileService::writeFile(local, content.substr(0, 1000) + trailerBytes(trailerOf(Form::ShellKey), 1000));
+    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","endless":true})"));
+    m_download.setPayloadCap(3 * 1024 * 1024);
+
+    EXPECT_EQ(fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local), DownloadResult::Stopped);
+    EXPECT_EQ(m_download.lastError.load(), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_FALSE(FileService::exists(local));
+    EXPECT_EQ(m_download.received.load(), 0);
+    EXPECT_EQ(m_download.total.load(), 0);
+    // The download (answered from byte 0 whatever it asked for) and the request for its size.
+    const std::string asked = GetParam().partialLocal ? "bytes=1000-" : "bytes=0-";
+    EXPECT_EQ(m_service.ranges("a.bin"), (std::vector<std::string> { asked, "none" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndlessBody,
+                         ::testing::Values(EndlessCase { "fresh", false }, EndlessCase { "resumed", true }),
+                         [](const ::testing::TestParamInfo<EndlessCase>& row) { return std::string(row.param.name); });
+
+TEST_F(DownloadTest, PayloadCapIsNeverAboveTwoGiB)
+{
+    EXPECT_EQ(m_download.payloadCap(), 0x7FFFFFFF);
+    m_download.setPayloadCap(1000);
+    EXPECT_EQ(m_download.payloadCap(), 1000);
+    m_download.setPayloadCap(4LL * 1024 * 1024 * 1024);
+    EXPECT_EQ(m_download.payloadCap(), 0x7FFFFFFF);
+}
+
 // --- Time limits ------------------------------------------------------------------------------
 
 TEST_F(DownloadTest, ReadStalledForSevenSecondsFailsWithTrailer)

@@ -1,13 +1,17 @@
-// The engine in a process of its own: killed with SIGKILL at random moments it resumes where
-// its file says, again and again, and ends with the right bytes (the trailer is rewritten
-// after every block); a write that fails part-way still leaves a file that resumes.
+// The engine in a process of its own, killed with SIGKILL: at random moments, and right before
+// each of its writes in turn. Every later call resumes from the right bytes, never before what
+// the file's last finished trailer recorded, and the download ends with the served bytes. A
+// write that fails part-way still leaves a file that resumes.
+#include "applib/DownloadTrailer.h"
 #include "tests/applib/FileService.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -22,11 +26,36 @@ extern char** environ;
 
 namespace {
 
+using applib::DownloadTrailer;
 using testsupport::FileService;
+
+const char kKey[] = "3.0.1";
+
+DownloadTrailer shellTrailer()
+{
+    return DownloadTrailer::shell(QString::fromLatin1(kKey));
+}
+
+// The offsets of "bytes=N-" ranges.
+std::vector<long long> offsetsOf(const std::vector<std::string>& ranges)
+{
+    std::vector<long long> offsets;
+    for (const auto& range : ranges)
+        offsets.push_back(range.rfind("bytes=", 0) == 0 ? std::stoll(range.substr(6)) : -1);
+    return offsets;
+}
+
+bool endsInTrailer(const std::string& file)
+{
+    const DownloadTrailer trailer = shellTrailer();
+    const auto size = static_cast<size_t>(trailer.size());
+    return file.size() >= size
+        && trailer.matches(QByteArray::fromStdString(file.substr(file.size() - size)));
+}
 
 pid_t startProbe(const std::string& url, const std::string& path)
 {
-    std::vector<std::string> args { KAVREN_DOWNLOAD_PROBE, url, path, "3.0.1" };
+    std::vector<std::string> args { KAVREN_DOWNLOAD_PROBE, url, path, kKey };
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -35,6 +64,14 @@ pid_t startProbe(const std::string& url, const std::string& path)
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     return pid;
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 TEST(DownloadKill, ResumesAfterEveryKillAndEndsWithTheRightBytes)
@@ -51,6 +88,8 @@ TEST(DownloadKill, ResumesAfterEveryKillAndEndsWithTheRightBytes)
     SCOPED_TRACE("kill moments seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(150, 900);
+    // Whether the file had a trailer after each kill.
+    std::vector<bool> trailerAfter;
     for (int kill = 0; kill < 20; ++kill) {
         const pid_t pid = startProbe(url, local.toStdString());
         ASSERT_GT(pid, 0);
@@ -59,6 +98,11 @@ TEST(DownloadKill, ResumesAfterEveryKillAndEndsWithTheRightBytes)
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the probe ended on its own before kill " << kill;
+        trailerAfter.push_back(endsInTrailer(FileService::readFile(local)));
+        // Once a trailer has reached the file, no kill leaves the file without one.
+        if (kill > 0 && trailerAfter[kill - 1]) {
+            EXPECT_TRUE(trailerAfter[kill]) << "kill " << kill << " left a file without its trailer";
+        }
     }
 
     // Full speed for the rest.
@@ -70,22 +114,160 @@ TEST(DownloadKill, ResumesAfterEveryKillAndEndsWithTheRightBytes)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2); // Completed
 
-    const std::vector<std::string> ranges = service.ranges("big.bin");
-    ASSERT_EQ(ranges.size(), 21u);
-    EXPECT_EQ(ranges.front(), "bytes=0-");
-    // Once a block has reached the file, every later call resumes. (A kill that lands between
-    // writing a block and its trailer costs a restart from 0, never a wrong offset.)
+    const std::vector<long long> offsets = offsetsOf(service.ranges("big.bin"));
+    ASSERT_EQ(offsets.size(), 21u);
+    EXPECT_EQ(offsets.front(), 0);
+    // A kill takes back nothing that a finished trailer recorded: each call resumes at or after
+    // where the call before it began, and above byte 0 once a kill has left a trailer.
     int resumed = 0;
-    for (const auto& range : ranges) {
-        const long long offset = std::stoll(range.substr(6));
-        EXPECT_LT(offset, static_cast<long long>(content.size())) << range;
-        if (offset > 0)
+    for (size_t call = 1; call < offsets.size(); ++call) {
+        EXPECT_GE(offsets[call], offsets[call - 1]) << "call " << call;
+        EXPECT_LT(offsets[call], static_cast<long long>(content.size())) << "call " << call;
+        if (trailerAfter[call - 1]) {
+            EXPECT_GT(offsets[call], 0) << "call " << call << " started again although the file had a trailer";
+        }
+        if (offsets[call] > 0)
             ++resumed;
     }
-    std::printf("%d of %zu calls resumed after a kill\n", resumed, ranges.size());
+    std::printf("%d of %zu calls resumed after a kill\n", resumed, offsets.size());
     EXPECT_GE(resumed, 10) << "too few calls resumed after a kill";
+    // Byte for byte: a resume from a wrong offset or from corrupt bytes shows here.
     EXPECT_TRUE(FileService::readFile(local) == content) << "the final file differs from the served one";
 }
+
+// One pwrite64 of the probe as strace shows it (-xx -s 44: the first 44 bytes in hex, which
+// holds a whole trailer); the call that the kill stops shows "= ?".
+struct TracedWrite
+{
+    std::string head;
+    long long size = 0;
+    long long offset = 0;
+    bool done = false;
+};
+
+std::vector<TracedWrite> readTrace(const std::string& path)
+{
+    static const std::regex line(R"re(^pwrite64\(\d+, "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+), (\d+)\) = (\d+|\?))re");
+    std::vector<TracedWrite> writes;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch match;
+        if (!std::regex_search(text, match, line))
+            continue;
+        TracedWrite write;
+        const std::string hex = match[1];
+        for (size_t i = 0; i + 3 < hex.size(); i += 4)
+            write.head += static_cast<char>(std::stoi(hex.substr(i + 2, 2), nullptr, 16));
+        write.size = std::stoll(match[2]);
+        write.offset = std::stoll(match[3]);
+        write.done = match[4] != "?" && std::stoll(match[4]) == write.size;
+        writes.push_back(write);
+    }
+    return writes;
+}
+
+// The probe under strace, killed on entering its `nth` pwrite64 (which then does not happen),
+// its writes logged to tracePath. The exit status: 128 + 9 when it was killed.
+int runProbeKilledAtWrite(const std::string& url, const std::string& path, int nth, const std::string& tracePath)
+{
+    std::vector<std::string> args { "strace", "-qq", "-xx", "-s", "44", "-o", tracePath, "-e", "trace=pwrite64",
+                                    "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(nth),
+                                    KAVREN_DOWNLOAD_PROBE, url, path, kKey };
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool straceCanKill()
+{
+    std::vector<std::string> args { "strace", "-qq", "-o", "/dev/null", "-e", "trace=none", "true" };
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    return posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) == 0 && ::waitpid(pid, &status, 0) == pid
+        && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct StartCase
+{
+    const char* name;
+    // Payload the local file holds, with its trailer, before each killed call; -1: no file.
+    long long resumableFrom;
+};
+
+class KilledBeforeEachWrite : public ::testing::TestWithParam<StartCase>
+{
+};
+
+// The same download, killed before its first write, then before its second, and so on until it
+// completes: after each kill, a plain call resumes at or after the payload that the last
+// finished trailer recorded (from byte 0 only while no trailer was finished) and completes
+// the file with the served bytes.
+TEST_P(KilledBeforeEachWrite, ResumesNeverBeforeTheLastFinishedTrailer)
+{
+    if (!straceCanKill())
+        GTEST_SKIP() << "strace is missing or may not trace here: it places the kills";
+    FileService service;
+    ASSERT_TRUE(service.ok());
+    // Two full blocks and a few bytes, so that kills land in a block that replaces a trailer.
+    const std::string content = service.makeFile("a.bin", 2 * 1024 * 1024 + 5000);
+    const std::string url = service.url("a.bin").toStdString();
+    const QString local = service.localPath("a.bin");
+    const std::string tracePath = service.root() + "/trace.txt";
+    const DownloadTrailer trailer = shellTrailer();
+    const long long from = GetParam().resumableFrom;
+
+    size_t calls = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("killed before write " + std::to_string(nth));
+        ASSERT_LT(nth, 1000) << "the download never completed";
+        if (from < 0)
+            ::unlink(QFile::encodeName(local).constData());
+        else
+            FileService::writeFile(local, content.substr(0, static_cast<size_t>(from)) + trailer.bytes(from).toStdString());
+
+        const int killedCall = runProbeKilledAtWrite(url, local.toStdString(), nth, tracePath);
+        ++calls;
+        if (killedCall == 2)
+            break; // it completed before its nth write
+        ASSERT_EQ(killedCall, 128 + SIGKILL);
+        // What the file had promised when the kill came: the last trailer written at the
+        // position it records.
+        long long promised = std::max(from, 0LL);
+        for (const TracedWrite& write : readTrace(tracePath)) {
+            if (write.done && write.size == trailer.size() && write.head == trailer.bytes(write.offset).toStdString())
+                promised = write.offset;
+        }
+
+        const pid_t next = startProbe(url, local.toStdString());
+        ASSERT_GT(next, 0);
+        EXPECT_EQ(exitCodeOf(next), 2); // Completed
+        ++calls;
+        const std::vector<long long> offsets = offsetsOf(service.ranges("a.bin"));
+        ASSERT_EQ(offsets.size(), calls);
+        EXPECT_GE(offsets.back(), promised);
+        EXPECT_TRUE(FileService::readFile(local) == content) << "resumed at " << offsets.back();
+    }
+    EXPECT_GT(calls, 8u) << "too few writes to kill the download at";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledBeforeEachWrite,
+                         ::testing::Values(StartCase { "fromNoFile", -1 },
+                                           // Its trailer lies across a page boundary.
+                                           StartCase { "fromResumableFile", 1024 * 1024 - 20 }),
+                         [](const ::testing::TestParamInfo<StartCase>& row) { return std::string(row.param.name); });
 
 // The probe with a file size limit: writes past `limit` bytes fail as on a full disk. Its
 // report line goes to `reportPath`.
@@ -100,17 +282,9 @@ pid_t startProbeWithFileLimit(const std::string& url, const std::string& path, r
     std::signal(SIGXFSZ, SIG_IGN); // a failing write, not a signal
     const rlimit cap { limit, limit };
     ::setrlimit(RLIMIT_FSIZE, &cap);
-    ::execl(KAVREN_DOWNLOAD_PROBE, KAVREN_DOWNLOAD_PROBE, url.c_str(), path.c_str(), "3.0.1",
+    ::execl(KAVREN_DOWNLOAD_PROBE, KAVREN_DOWNLOAD_PROBE, url.c_str(), path.c_str(), kKey,
             static_cast<char*>(nullptr));
     ::_exit(127);
-}
-
-int exitCodeOf(pid_t pid)
-{
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 TEST(DownloadWriteFailure, LeavesAFileThatResumes)

@@ -65,6 +65,7 @@ TEST_P(TrailerBytes, AreTheDescribedLayout)
     EXPECT_EQ(bytesOf(bytes), c.expected);
     EXPECT_EQ(trailer.size(), bytes.size());
     EXPECT_TRUE(trailer.matches(bytes));
+    EXPECT_EQ(trailer.recordedLength(bytes), c.received & 0xFFFFFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(

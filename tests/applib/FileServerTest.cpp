@@ -148,4 +148,35 @@ TEST(FileServerControl, FaultsSitAtFileOffsets)
     EXPECT_EQ(rest->body, content.substr(30000));
 }
 
+// A body without a length that goes on for as long as the client reads, the file over and over.
+TEST(FileServerControl, EndlessBodyRepeatsTheFile)
+{
+    FileService service;
+    ASSERT_TRUE(service.ok());
+    const std::string content = service.makeFile("a.bin", 1000);
+    ASSERT_TRUE(service.setRule(R"({"path":"/files/a.bin","endless":true})"));
+    httplib::Client client("127.0.0.1", service.port());
+
+    std::string received;
+    httplib::Headers head;
+    int status = 0;
+    const auto answer = client.Get(
+        "/files/a.bin", httplib::Headers { { "Range", "bytes=500-" } },
+        [&](const httplib::Response& response) {
+            status = response.status;
+            head = response.headers;
+            return true;
+        },
+        [&](const char* data, size_t length) {
+            received.append(data, length);
+            return received.size() < 5500; // the client has had enough
+        });
+    EXPECT_FALSE(answer); // ended by the client
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(head.count("Content-Length"), 0u);
+    ASSERT_GE(received.size(), 5500u);
+    for (size_t at = 0; at < 5500; at += 1000)
+        EXPECT_EQ(received.substr(at, 1000), content) << "at " << at;
+}
+
 } // namespace
