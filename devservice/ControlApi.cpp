@@ -2,6 +2,7 @@
 
 #include "devservice/DevLog.h"
 #include "devservice/SessionServer.h"
+#include "platform/JsonReader.h"
 
 #include <httplib.h>
 #include <json/reader.h>
@@ -30,8 +31,7 @@ bool body(const httplib::Request& request, httplib::Response& response, Json::Va
         *out = Json::Value(Json::objectValue);
         return true;
     }
-    Json::Reader reader;
-    if (!reader.parse(request.body, *out, false) || !out->isObject()) {
+    if (!platform::JsonReader::parse(request.body, out, platform::JsonReader::Extent::FirstValue) || !out->isObject()) {
         Json::Value error(Json::objectValue);
         error["ok"] = false;
         error["error"] = "the body is not a JSON object";

@@ -2,6 +2,7 @@
 
 #include "devservice/DevLog.h"
 #include "devservice/JsonReply.h"
+#include "platform/JsonReader.h"
 
 #include <httplib.h>
 #include <json/reader.h>
@@ -49,8 +50,7 @@ DemoApi::DemoApi(std::string cataloguePath, std::string usersPath, DevLog& log)
 Json::Value DemoApi::baseUser(const std::string& phone) const
 {
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(readFile(m_usersPath), root, false) || !root["users"].isArray() || root["users"].empty())
+    if (!platform::JsonReader::parse(readFile(m_usersPath), &root) || !root["users"].isArray() || root["users"].empty())
         return Json::Value(Json::nullValue);
     for (const Json::Value& user : root["users"]) {
         if (user["phone"].asString() == phone)

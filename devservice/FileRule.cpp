@@ -1,5 +1,7 @@
 #include "devservice/FileRule.h"
 
+#include "platform/JsonReader.h"
+
 #include <json/json.h>
 
 #include <memory>
@@ -52,10 +54,7 @@ bool readBool(const Json::Value& object, const char* name, bool* out, std::strin
 bool FileRule::fromJson(const std::string& text, std::string* path, FileRule* rule, std::string* error)
 {
     Json::Value object;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string parseError;
-    if (!reader->parse(text.data(), text.data() + text.size(), &object, &parseError) || !object.isObject()) {
+    if (!platform::JsonReader::parse(text, &object) || !object.isObject()) {
         *error = "the body must be a JSON object";
         return false;
     }

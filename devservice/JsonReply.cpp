@@ -1,5 +1,7 @@
 #include "devservice/JsonReply.h"
 
+#include "platform/JsonReader.h"
+
 #include <httplib.h>
 #include <json/reader.h>
 #include <json/writer.h>
@@ -26,8 +28,7 @@ bool readJsonBody(const httplib::Request& request, httplib::Response& response, 
         *out = Json::Value(Json::objectValue);
         return true;
     }
-    Json::Reader reader;
-    if (!reader.parse(request.body, *out, false) || !out->isObject()) {
+    if (!platform::JsonReader::parse(request.body, out, platform::JsonReader::Extent::FirstValue) || !out->isObject()) {
         Json::Value error(Json::objectValue);
         error["ok"] = false;
         error["error"] = "the body is not a JSON object";

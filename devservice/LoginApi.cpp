@@ -2,6 +2,7 @@
 
 #include "devservice/DevLog.h"
 #include "devservice/SessionServer.h"
+#include "platform/JsonReader.h"
 
 #include <httplib.h>
 #include <json/json.h>
@@ -17,10 +18,7 @@ namespace {
 
 bool parseJson(const std::string& text, Json::Value* out)
 {
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), out, &errors);
+    return platform::JsonReader::parse(text, out);
 }
 
 std::string write(const Json::Value& value)

@@ -1,6 +1,7 @@
 #include "devservice/SessionServer.h"
 
 #include "devservice/DevLog.h"
+#include "platform/JsonReader.h"
 
 #include "config/Deployment.h"
 
@@ -338,8 +339,8 @@ void SessionServer::handle(const std::shared_ptr<Peer>& peer, const std::string&
 {
     const std::string text = payload.substr(0, payload.find('\0'));
     Json::Value command;
-    Json::Reader reader;
-    const bool parsed = reader.parse(text, command, false) && command.isObject();
+    const bool parsed
+        = platform::JsonReader::parse(text, &command, platform::JsonReader::Extent::FirstValue) && command.isObject();
     const int commandType = parsed ? intMember(command, "CommandType") : 0;
 
     std::string shown = text;

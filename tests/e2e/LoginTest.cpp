@@ -6,6 +6,7 @@
 #include "session/CurrentUser.h"
 #include "session/SessionRecord.h"
 #include "tests/support/DevServiceProcess.h"
+#include "tests/support/PageControl.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/StagedPrograms.h"
 #include "tests/support/VirtualDisplay.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,7 @@ protected:
         m_service = std::make_unique<DevServiceProcess>(m_staged);
         ASSERT_TRUE(m_service->ok());
         m_service->configure(m_staged);
+        m_pages = std::make_unique<testsupport::PageControl>(m_service->baseUrl());
         m_staged.environment().insert(QStringLiteral("DISPLAY"), m_display.name());
         m_staged.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
@@ -62,7 +65,9 @@ protected:
         EXPECT_FALSE(m_staged.trace().waitFor({"page-loaded", "/Account/Login"}, 60000).empty());
         m_window = m_display.waitForWindow(kLoginTitle, 30000);
         EXPECT_FALSE(m_window.isEmpty());
-        QThread::msleep(500); // the page receives its saved accounts right after loading
+        // The page has its saved accounts (and has decided whether to log in by itself).
+        m_bind = m_pages->waitForCall(QStringLiteral("bind"), QStringLiteral("Account/Login"), 30000);
+        EXPECT_TRUE(m_bind) << "the login page did not get its accounts";
         return shell;
     }
 
@@ -74,7 +79,11 @@ protected:
                                        QStringLiteral("1")}));
         ASSERT_TRUE(m_display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         ASSERT_TRUE(m_display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), account}));
-        ASSERT_TRUE(m_display.clickAndType(m_window, 185, 157, password));
+        ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                       QStringLiteral("185"), QStringLiteral("157"), QStringLiteral("click"),
+                                       QStringLiteral("1")}));
+        ASSERT_TRUE(m_display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(m_display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), password}));
         ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
                                        QStringLiteral("185"), QStringLiteral("270"), QStringLiteral("click"),
                                        QStringLiteral("1")}));
@@ -96,6 +105,8 @@ protected:
     StagedPrograms m_staged;
     VirtualDisplay m_display;
     std::unique_ptr<DevServiceProcess> m_service;
+    std::unique_ptr<testsupport::PageControl> m_pages;
+    std::optional<testsupport::PageCall> m_bind;
     QString m_window;
 };
 
@@ -119,8 +130,26 @@ TEST_F(LoginTest, WrongPasswordStaysOnThePage)
     startShell();
     typeLogin(kPhone, QStringLiteral("wrong"));
     EXPECT_FALSE(m_service->waitForLog({QStringLiteral("login-api 13800000001 refused")}, 20000).isEmpty());
-    QThread::msleep(1000);
-    EXPECT_FALSE(m_staged.trace().contains({"login-step"}));
+    // The user corrects the password on the same page: exactly one login step, the right one.
+    typeLogin(kPhone, kPassword);
+    EXPECT_FALSE(m_staged.trace().waitFor({"logged-in", kPhone.toStdString()}, 30000).empty());
+    int steps = 0;
+    for (const std::string& line : m_staged.trace().lines())
+        steps += line.find(" login-step") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(steps, 1) << "the refused password must not have reached the shell";
+}
+
+TEST_F(LoginTest, TheLoginPageCanEndTheProgram)
+{
+    QProcess* shell = startShell();
+    // End the main dialog as if cancelled, asked by the login page before any login.
+    const qint64 id = m_pages->run(QStringLiteral("Account/Login"), QStringLiteral("CB_CustomFunction(1, 5)"), 15000);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(shell->waitForFinished(15000)) << "the shell must end";
+    EXPECT_EQ(shell->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(shell->exitCode(), 0);
+    EXPECT_TRUE(m_staged.trace().contains({"end-main-dialog"}));
+    EXPECT_FALSE(m_staged.trace().contains({"initialised"}));
 }
 
 TEST_F(LoginTest, RefusedLoginForcedWithOperationTwo)
@@ -240,8 +269,10 @@ TEST_F(LoginTest, LogOutSettingStopsAutomaticLoginOnce)
     writeFile(QStringLiteral("UserInfo.ini"), "[LogOut]\nLogOut=1\n");
     startShell();
     EXPECT_TRUE(m_staged.trace().contains({"login-window", "logged-out=1"}));
-    QThread::msleep(4000);
-    EXPECT_FALSE(m_staged.trace().contains({"login-step"})) << "no automatic login after a logout";
+    // The page has decided on its accounts: no automatic login was started.
+    ASSERT_TRUE(m_bind);
+    EXPECT_EQ(m_bind->answer, QJsonValue(false)) << "no automatic login after a logout";
+    EXPECT_FALSE(m_staged.trace().contains({"login-step"}));
     EXPECT_TRUE(readFile(QStringLiteral("UserInfo.ini")).contains("LogOut=0")) << "only once";
 }
 

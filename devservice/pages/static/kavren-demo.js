@@ -335,6 +335,7 @@
   }
 
   window.KavrenDemo = {
+    report: report,
     page: page,
     pagePath: pagePath,
     on: function (name, handler) { handlers[name] = handler; },
@@ -356,7 +357,8 @@
   };
 
   function start() {
-    buildDemoSwitches();
+    // A page too small for the switches (the login page) says so before loading this script.
+    if (!window.kavrenDemoWithoutSwitches) buildDemoSwitches();
     connectScripts();
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
