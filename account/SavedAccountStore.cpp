@@ -60,9 +60,9 @@ QList<SavedAccount> SavedAccountStore::parse(const QByteArray& fileContent)
     for (const Json::Value& entry : list) {
         if (!entry.isObject())
             continue;
-        accounts.append(SavedAccount{textMember(entry, "account"), textMember(entry, "password"),
-                                     textMember(entry, "isAutoLogin"), textMember(entry, "isKeepPwd"),
-                                     textMember(entry, "LoginTime"), textMember(entry, "UserImgUrl")});
+        accounts.append(SavedAccount { textMember(entry, "account"), textMember(entry, "password"),
+                                       textMember(entry, "isAutoLogin"), textMember(entry, "isKeepPwd"),
+                                       textMember(entry, "LoginTime"), textMember(entry, "UserImgUrl") });
     }
     std::stable_sort(accounts.begin(), accounts.end(), [](const SavedAccount& a, const SavedAccount& b) {
         return timeValue(a.loginTime) > timeValue(b.loginTime);
@@ -85,16 +85,15 @@ QString SavedAccountStore::loginTimeText(const QDateTime& time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
-    return QString::asprintf("%4d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                             t.second());
+    return QString::asprintf("%4d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
-bool SavedAccountStore::save(const session::CurrentUser& user, const QString& keepPassword,
-                             const QString& autoLogin, const QDateTime& now) const
+bool SavedAccountStore::save(const session::CurrentUser& user, const QString& keepPassword, const QString& autoLogin,
+                             const QDateTime& now) const
 {
     QList<SavedAccount> out;
-    out.append(SavedAccount{user.phone, keepPassword == QLatin1String("1") ? user.password : QString(), autoLogin,
-                            keepPassword, loginTimeText(now), user.headImageUrl});
+    out.append(SavedAccount { user.phone, keepPassword == QLatin1String("1") ? user.password : QString(), autoLogin,
+                              keepPassword, loginTimeText(now), user.headImageUrl });
     for (const SavedAccount& a : m_accounts) {
         if (a.account != user.phone)
             out.append(a);

@@ -53,7 +53,8 @@ PartialFile::OpenResult PartialFile::open()
         m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
         if (m_fd >= 0) {
             QByteArray tail(static_cast<qsizetype>(trailerSize), '\0');
-            const ssize_t got = ::pread(m_fd, tail.data(), static_cast<size_t>(trailerSize), info.st_size - trailerSize);
+            const ssize_t got
+                = ::pread(m_fd, tail.data(), static_cast<size_t>(trailerSize), info.st_size - trailerSize);
             if (got == trailerSize && m_trailer.matches(tail)) {
                 m_hasTrailer = true;
                 m_written = info.st_size - trailerSize;

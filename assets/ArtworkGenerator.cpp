@@ -81,8 +81,9 @@ void drawBand(QPainter& painter, const QSizeF& size, bool withArcs)
         {
             double cx, cy, r;
             int alpha;
-        } arcs[] = {{w * 0.86, h * 1.9, h * 1.75, 20}, {w * 0.95, h * 1.2, h * 1.05, 16},
-                    {w * 0.72, h * 2.6, h * 2.1, 12}};
+        } arcs[] = { { w * 0.86, h * 1.9, h * 1.75, 20 },
+                     { w * 0.95, h * 1.2, h * 1.05, 16 },
+                     { w * 0.72, h * 2.6, h * 2.1, 12 } };
         for (const auto& arc : arcs) {
             painter.setBrush(withAlpha(kWhite, arc.alpha));
             painter.drawEllipse(QPointF(arc.cx, arc.cy), arc.r, arc.r);
@@ -232,8 +233,8 @@ void drawApplicationIcon(QPainter& painter, const QSizeF& size, int)
 // The faces captions are written in, best first. All draw simplified Chinese.
 QStringList captionFamilies()
 {
-    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Source Han Sans SC"),
-            QStringLiteral("Source Han Sans CN"), QStringLiteral("WenQuanYi Micro Hei")};
+    return { QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Source Han Sans SC"),
+             QStringLiteral("Source Han Sans CN"), QStringLiteral("WenQuanYi Micro Hei") };
 }
 
 QFont captionFont(int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -252,7 +253,7 @@ QFont captionFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 // --- Main window page buttons -----------------------------------------------------------------
 
 // The captions of the page buttons, checked against the face before anything is drawn.
-const char* const kPageCaptions[] = {"电商软件", "电商课程", "电商服务", "个人中心", "微商软件"};
+const char* const kPageCaptions[] = { "电商软件", "电商课程", "电商服务", "个人中心", "微商软件" };
 
 const int kCaptionPixelSize = 15;
 
@@ -365,7 +366,7 @@ void drawGiftIcon(QPainter& painter, const QPointF& c, const QColor& ink, const 
     bow.setWidthF(2.6);
     painter.setPen(bow);
     painter.setBrush(Qt::NoBrush);
-    for (int side : {-1, 1}) {
+    for (int side : { -1, 1 }) {
         painter.save();
         painter.translate(c.x() + side * 6.0, c.y() - 12.0);
         painter.rotate(side * -28.0);
@@ -524,7 +525,7 @@ void drawMenuButton(QPainter& painter, const QSizeF& size, int look)
     painter.setPen(Qt::NoPen);
     painter.setBrush(glyphColour(look));
     const int left = static_cast<int>(size.width()) / 2 - 3;
-    for (int y : {4, 7, 10})
+    for (int y : { 4, 7, 10 })
         painter.drawRect(QRect(left, y, 6, 1));
 }
 
@@ -565,7 +566,7 @@ void drawOverlayClose(QPainter& painter, const QSizeF& size, int look)
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(c + QPointF(0, 1), radius + 1.0, radius + 1.0);
 
-    const QColor fills[] = {withAlpha(kNavy, 165), withAlpha(kBlue, 240), withAlpha(kBlueDeep, 250)};
+    const QColor fills[] = { withAlpha(kNavy, 165), withAlpha(kBlue, 240), withAlpha(kBlueDeep, 250) };
     QPen ring(withAlpha(kWhite, 215));
     ring.setWidthF(1.3);
     painter.setPen(ring);
@@ -775,7 +776,7 @@ void drawBinMenuIcon(QPainter& painter)
     painter.setBrush(kBlue);
     painter.drawPath(body);
     painter.setBrush(kWhite);
-    for (double x : {6.0, 7.5, 9.0})
+    for (double x : { 6.0, 7.5, 9.0 })
         painter.drawRect(QRectF(x + 0.25, 8, 1, 4.5));
 }
 
@@ -868,8 +869,7 @@ QImage render(const Artwork& art)
         painter.restore();
     }
     painter.end();
-    return art.opaque ? image.convertToFormat(QImage::Format_RGB32)
-                      : image.convertToFormat(QImage::Format_ARGB32);
+    return art.opaque ? image.convertToFormat(QImage::Format_RGB32) : image.convertToFormat(QImage::Format_ARGB32);
 }
 
 // Whether the caption face is installed and draws every caption character itself (not through

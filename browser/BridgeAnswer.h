@@ -16,9 +16,9 @@ struct BridgeAnswer
     int integer = 0;
     bool handled = false;
 
-    static BridgeAnswer undefined(bool handled) { return {Kind::Undefined, {}, 0, handled}; }
-    static BridgeAnswer string(const QString& text) { return {Kind::String, text, 0, true}; }
-    static BridgeAnswer number(int value) { return {Kind::Integer, {}, value, true}; }
+    static BridgeAnswer undefined(bool handled) { return { Kind::Undefined, {}, 0, handled }; }
+    static BridgeAnswer string(const QString& text) { return { Kind::String, text, 0, true }; }
+    static BridgeAnswer number(int value) { return { Kind::Integer, {}, value, true }; }
 
     // The answer as the bridge loader reads it: {"t":"u"}, {"t":"s","v":…} or {"t":"i","v":…}.
     QString toTagged() const;

@@ -23,8 +23,8 @@ class BrowserRuntime : public QObject
 {
     Q_OBJECT
 public:
-    BrowserRuntime(const QString& cachePath, const ScriptCommandHandlers& handlers, BrowserEvents* events, double zoomFactor,
-                   QObject* parent = nullptr);
+    BrowserRuntime(const QString& cachePath, const ScriptCommandHandlers& handlers, BrowserEvents* events,
+                   double zoomFactor, QObject* parent = nullptr);
     ~BrowserRuntime() override;
 
     QWebEngineProfile* profile() const { return m_profile; }

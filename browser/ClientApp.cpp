@@ -17,8 +17,8 @@ QList<ExtensionEntry> ClientApp::commandTable()
     QList<ExtensionEntry> entries;
     for (const commands::NativeFunction& f : commands::nativeFunctions()) {
         if (f.declared == commands::Declared::PmExtension)
-            entries.append(ExtensionEntry{QString::fromLatin1(f.name), QString::fromLatin1(f.name),
-                                          QString::fromLatin1(f.parameters)});
+            entries.append(ExtensionEntry { QString::fromLatin1(f.name), QString::fromLatin1(f.name),
+                                            QString::fromLatin1(f.parameters) });
     }
     return entries;
 }
@@ -67,26 +67,27 @@ QString ClientApp::bindNativeFunctions(const QString& extensionSource)
 {
     static const QRegularExpression declaration(QStringLiteral(R"(native function (\w+)\(\);)"));
     QString bound = extensionSource;
-    bound.replace(declaration,
-                  QStringLiteral(R"(function \1() { return window.__kavrenBridge("\1", arguments); })"));
+    bound.replace(declaration, QStringLiteral(R"(function \1() { return window.__kavrenBridge("\1", arguments); })"));
     return bound;
 }
 
 QString ClientApp::loaderScript()
 {
-    QString marker = QString::fromUtf8(
-        QJsonDocument::fromVariant(QVariantList{bridgeMarker()}).toJson(QJsonDocument::Compact));
+    QString marker
+        = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList { bridgeMarker() }).toJson(QJsonDocument::Compact));
     marker = marker.mid(1, marker.size() - 2); // a JSON string is a valid script string literal
-    const QString windowNames = QString::fromUtf8(
-        QJsonDocument::fromVariant(QVariant(windowFunctions())).toJson(QJsonDocument::Compact));
+    const QString windowNames
+        = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(windowFunctions())).toJson(QJsonDocument::Compact));
     return QLatin1String(R"JS((function () {
   'use strict';
   if (window.__kavrenBridge) return;
   // Our own reference, taken before any page script runs: a page that replaces
   // window.prompt cannot break the bridge, and its own prompt() keeps the normal box.
   var nativePrompt = window.prompt;
-  var marker = )JS") + marker + QLatin1String(R"JS(;
-  var chunkSize = )JS") + QString::number(kBridgeChunkSize) + QLatin1String(R"JS(;
+  var marker = )JS")
+        + marker + QLatin1String(R"JS(;
+  var chunkSize = )JS")
+        + QString::number(kBridgeChunkSize) + QLatin1String(R"JS(;
   function tag(v) {
     if (v === undefined) return {t: 'u'};
     if (v === null) return {t: 'l'};
@@ -126,12 +127,13 @@ QString ClientApp::loaderScript()
     return undefined;
   }
   Object.defineProperty(window, '__kavrenBridge', {value: call});
-  )JS") + windowNames + QLatin1String(R"JS(.forEach(function (name) {
+  )JS") + windowNames
+        + QLatin1String(R"JS(.forEach(function (name) {
     window[name] = function () { return call(name, arguments); };
   });
 })();
-)JS") + bindNativeFunctions(appExtensionSource()) + QLatin1Char('\n') + bindNativeFunctions(pmExtensionSource())
-        + QLatin1Char('\n');
+)JS") + bindNativeFunctions(appExtensionSource())
+        + QLatin1Char('\n') + bindNativeFunctions(pmExtensionSource()) + QLatin1Char('\n');
 }
 
 void ClientApp::install(QWebEngineProfile& profile)

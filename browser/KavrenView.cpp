@@ -14,12 +14,9 @@ KavrenView::KavrenView(QWidget* parent)
 QList<QPair<QWebEnginePage::WebAction, QString>> KavrenView::menuActions()
 {
     return {
-        {QWebEnginePage::Undo, QStringLiteral("撤销")},
-        {QWebEnginePage::Redo, QStringLiteral("重做")},
-        {QWebEnginePage::Cut, QStringLiteral("剪切")},
-        {QWebEnginePage::Copy, QStringLiteral("复制")},
-        {QWebEnginePage::Paste, QStringLiteral("粘贴")},
-        {QWebEnginePage::SelectAll, QStringLiteral("全选")},
+        { QWebEnginePage::Undo, QStringLiteral("撤销") },  { QWebEnginePage::Redo, QStringLiteral("重做") },
+        { QWebEnginePage::Cut, QStringLiteral("剪切") },   { QWebEnginePage::Copy, QStringLiteral("复制") },
+        { QWebEnginePage::Paste, QStringLiteral("粘贴") }, { QWebEnginePage::SelectAll, QStringLiteral("全选") },
     };
 }
 

@@ -51,8 +51,7 @@ QString PageCalls::call(const QString& function, const QString& a, const QString
         + QLatin1Char(')');
 }
 
-QString PageCalls::call(const QString& function, const QString& a, const QString& b, const QString& c,
-                        const QString& d)
+QString PageCalls::call(const QString& function, const QString& a, const QString& b, const QString& c, const QString& d)
 {
     return function + QLatin1Char('(') + quoted(a) + QLatin1Char(',') + quoted(b) + QLatin1Char(',') + quoted(c)
         + QLatin1Char(',') + quoted(d) + QLatin1Char(')');

@@ -25,9 +25,9 @@ public:
 
     // Questions: true only when the page answers the boolean true; a page without the hook
     // answers true for the closing and page-change questions.
-    static QString webDialogClosingQuestion(int closeCode);              // pmw.FrmValidate_Closing
+    static QString webDialogClosingQuestion(int closeCode); // pmw.FrmValidate_Closing
     static QString pageChangeQuestion(int currentPage, int requestedPage); // pmw.ToolbarTop_SelectIndexChanging
-    static QString overlayClosingQuestion(int closeCode);                // pmw.WebPage_Closing
+    static QString overlayClosingQuestion(int closeCode); // pmw.WebPage_Closing
     // false when the object or function is missing.
     static QString existsTest(const QString& object, const QString& function);
     static QString callIfExists(const QString& object, const QString& function);

@@ -12,30 +12,30 @@ namespace {
 
 ValueRead text(int index)
 {
-    return {Read::Text, index};
+    return { Read::Text, index };
 }
 ValueRead integer(int index)
 {
-    return {Read::Int, index};
+    return { Read::Int, index };
 }
 ValueRead constant(const QVariant& value)
 {
-    return {Read::Constant, 0, value};
+    return { Read::Constant, 0, value };
 }
-const ValueRead kKind{Read::KindOfSelector, -1};
+const ValueRead kKind { Read::KindOfSelector, -1 };
 
 // CB_CustomFunction: the selector is the last argument, the code the one before it.
 ArgTest selector(std::vector<qint64> values)
 {
-    return {Test::UIntIn, -1, std::move(values)};
+    return { Test::UIntIn, -1, std::move(values) };
 }
 ArgTest code(std::vector<qint64> values)
 {
-    return {Test::UIntIn, -2, std::move(values)};
+    return { Test::UIntIn, -2, std::move(values) };
 }
 ArgTest signedCode(std::vector<qint64> values)
 {
-    return {Test::IntIn, -2, std::move(values)};
+    return { Test::IntIn, -2, std::move(values) };
 }
 
 constexpr When kNow = When::DuringCall;
@@ -49,22 +49,22 @@ const QList<NativeFunction>& nativeFunctions()
     // In the order the dispatcher compares names; the "pm" extension declares its entries in
     // this order too.
     static const QList<NativeFunction> functions = {
-        {"CB_CustomFunction", Declared::WindowFunction, "", Answer::None, true},
-        {"GetSoftVersion", Declared::PmExtension, "", Answer::Base64Utf8, true},
-        {"ShowMessage", Declared::PmExtension, "param", Answer::None, false},
-        {"ForceLogin", Declared::PmExtension, "", Answer::Integer, true},
-        {"ClosePelmora", Declared::PmExtension, "", Answer::None, false},
-        {"CheckOnLine", Declared::PmExtension, "param", Answer::None, false},
-        {"GetMacAddressInfo", Declared::PmExtension, "", Answer::String, true},
-        {"CloseCurrentDlg", Declared::PmExtension, "param", Answer::None, false},
-        {"Login", Declared::PmExtension, "a,b,c,d,e", Answer::None, false},
-        {"ExJs", Declared::WindowFunction, "", Answer::None, false},
-        {"CB_ExJsWithContext", Declared::WindowFunction, "", Answer::None, false},
-        {"OpenUrl", Declared::PmExtension, "a,b", Answer::None, false},
-        {"CloseWebPage", Declared::PmExtension, "param", Answer::None, false},
-        {"ChangePage", Declared::PmExtension, "param", Answer::None, false},
-        {"SetTopData", Declared::PmExtension, "param", Answer::None, false},
-        {"ShowDevTools", Declared::PmExtension, "", Answer::None, false},
+        { "CB_CustomFunction", Declared::WindowFunction, "", Answer::None, true },
+        { "GetSoftVersion", Declared::PmExtension, "", Answer::Base64Utf8, true },
+        { "ShowMessage", Declared::PmExtension, "param", Answer::None, false },
+        { "ForceLogin", Declared::PmExtension, "", Answer::Integer, true },
+        { "ClosePelmora", Declared::PmExtension, "", Answer::None, false },
+        { "CheckOnLine", Declared::PmExtension, "param", Answer::None, false },
+        { "GetMacAddressInfo", Declared::PmExtension, "", Answer::String, true },
+        { "CloseCurrentDlg", Declared::PmExtension, "param", Answer::None, false },
+        { "Login", Declared::PmExtension, "a,b,c,d,e", Answer::None, false },
+        { "ExJs", Declared::WindowFunction, "", Answer::None, false },
+        { "CB_ExJsWithContext", Declared::WindowFunction, "", Answer::None, false },
+        { "OpenUrl", Declared::PmExtension, "a,b", Answer::None, false },
+        { "CloseWebPage", Declared::PmExtension, "param", Answer::None, false },
+        { "ChangePage", Declared::PmExtension, "param", Answer::None, false },
+        { "SetTopData", Declared::PmExtension, "param", Answer::None, false },
+        { "ShowDevTools", Declared::PmExtension, "", Answer::None, false },
     };
     return functions;
 }

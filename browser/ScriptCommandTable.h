@@ -22,14 +22,14 @@ namespace commands {
 
 // How a native function's answer reaches script.
 enum class Answer {
-    None,      // undefined
-    String,    // the command's text
+    None, // undefined
+    String, // the command's text
     Base64Utf8, // the command's text as UTF-8, then Base64
-    Integer,   // the command's flag as 1 or 0
+    Integer, // the command's flag as 1 or 0
 };
 
 enum class Declared {
-    PmExtension,   // pm.<name>(parameters) of the generated "v8/pm" extension
+    PmExtension, // pm.<name>(parameters) of the generated "v8/pm" extension
     WindowFunction // window.<name>(...) with any number of arguments
 };
 
@@ -49,12 +49,12 @@ enum class Read {
     Int,
     UInt,
     Bool,
-    NotBool,         // the negation of Bool
-    LeadingInt,      // a text read by its leading decimal number, 0 when there is none
-    IntAsText,       // Int, written as decimal text
-    ServiceUrl,      // Text appended to the service's base URL
-    KindOfSelector,  // the last argument as an app list: 0 is kind 1, anything else kind 2
-    ContextScript,   // "f(a,b)" from the function name at the index and every argument after it
+    NotBool, // the negation of Bool
+    LeadingInt, // a text read by its leading decimal number, 0 when there is none
+    IntAsText, // Int, written as decimal text
+    ServiceUrl, // Text appended to the service's base URL
+    KindOfSelector, // the last argument as an app list: 0 is kind 1, anything else kind 2
+    ContextScript, // "f(a,b)" from the function name at the index and every argument after it
     Constant,
 };
 
@@ -67,10 +67,10 @@ struct ValueRead
 
 // A condition on one argument.
 enum class Test {
-    UIntIn,         // read as uint, one of `values`
-    IntIn,          // read as int, one of `values`
+    UIntIn, // read as uint, one of `values`
+    IntIn, // read as int, one of `values`
     TextLongerThan, // a text with more than values[0] characters
-    NotNull,        // present and not null
+    NotNull, // present and not null
     TextNotEmpty,
 };
 
@@ -83,7 +83,7 @@ struct ArgTest
 
 enum class When {
     DuringCall, // runs inside the page's call; its answer goes back to script
-    AfterCall   // queued: runs after the call returned, in call order
+    AfterCall // queued: runs after the call returned, in call order
 };
 
 constexpr int kAnyCount = -1;

@@ -32,10 +32,10 @@ public:
     bool isNull() const { return m_kind == Kind::Null; }
     bool isUndefined() const { return m_kind == Kind::Undefined; }
 
-    QString text() const;    // string value, else empty
-    int toInt() const;       // integral number within the signed 32-bit range, else 0
-    quint32 toUInt() const;  // integral number within the unsigned 32-bit range, else 0
-    bool toBool() const;     // boolean value, else false
+    QString text() const; // string value, else empty
+    int toInt() const; // integral number within the signed 32-bit range, else 0
+    quint32 toUInt() const; // integral number within the unsigned 32-bit range, else 0
+    bool toBool() const; // boolean value, else false
 
 private:
     Kind m_kind = Kind::Undefined;

@@ -74,8 +74,8 @@ bool FileRule::fromJson(const std::string& text, std::string* path, FileRule* ru
         || !readBool(object, "ignoreRange", &read.ignoreRange, error)
         || !readBool(object, "noContentLength", &read.noContentLength, error)
         || !readBool(object, "noContentLengthForRange", &read.noContentLengthForRange, error)
-        || !readBool(object, "endless", &read.endless, error)
-        || !readInt(object, "rangeLimit", &read.rangeLimit, error) || !readInt(object, "uses", &uses, error))
+        || !readBool(object, "endless", &read.endless, error) || !readInt(object, "rangeLimit", &read.rangeLimit, error)
+        || !readInt(object, "uses", &uses, error))
         return false;
     if (status != 0 && (status < 100 || status > 599)) {
         *error = "status must be an HTTP status";

@@ -1,19 +1,19 @@
 #include "login/CLogWnd.h"
 
-#include "login/CLogWndHad.h"
 #include "account/CacheClearMarker.h"
-#include "login/LoginHost.h"
 #include "account/UserInfoReader.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientHandler.h"
 #include "browser/KavrenView.h"
 #include "browser/PageCalls.h"
-#include "platform/gui/DpiScale.h"
+#include "login/CLogWndHad.h"
+#include "login/LoginHost.h"
 #include "platform/LiveWait.h"
 #include "platform/MacAddress.h"
-#include "platform/gui/Prompts.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
+#include "platform/gui/DpiScale.h"
+#include "platform/gui/Prompts.h"
 #include "session/BuildLoginCommand.h"
 #include "session/ConnectWorker.h"
 #include "session/Connection.h"
@@ -38,8 +38,7 @@ const QColor kFrameColour(161, 161, 161);
 
 } // namespace
 
-CLogWnd::CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir, double dpiScale,
-                 QWidget* parent)
+CLogWnd::CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir, double dpiScale, QWidget* parent)
     : widgets::SkinnedDialog(parent)
     , m_host(host)
     , m_user(user)
@@ -67,7 +66,8 @@ void CLogWnd::onInitDialog()
 
     // The accounts first, then the cache marker: the browser must not have opened the cache yet.
     m_accounts.load();
-    account::CacheClearMarker::consume(m_dataDir + QStringLiteral("/clrCache.txt"), m_dataDir + QStringLiteral("/cache"));
+    account::CacheClearMarker::consume(m_dataDir + QStringLiteral("/clrCache.txt"),
+                                       m_dataDir + QStringLiteral("/cache"));
 
     m_scale = platform::DpiScale::compute();
     resize(px(373), px(408));
@@ -75,7 +75,8 @@ void CLogWnd::onInitDialog()
     browser::BrowserRuntime& runtime = m_host.browserRuntime();
     m_handler = new browser::ClientHandler(runtime, this);
     const QRect browserRect(1, px(60), px(371) - 1, px(406) - px(60));
-    m_handler->createBrowser(this, browserRect, platform::ServiceConfig::pageUrl(QLatin1String(platform::pages::kLogin)));
+    m_handler->createBrowser(this, browserRect,
+                             platform::ServiceConfig::pageUrl(QLatin1String(platform::pages::kLogin)));
 
     widgets::LoadPngImage(m_header, 149);
 

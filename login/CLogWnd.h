@@ -2,8 +2,8 @@
 
 #include "account/SavedAccountStore.h"
 #include "account/UserSettings.h"
-#include "session/SessionRecord.h"
 #include "browser/ClientHandler.h"
+#include "session/SessionRecord.h"
 #include "widgets/SkinnedDialog.h"
 
 #include <QImage>

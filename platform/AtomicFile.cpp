@@ -61,8 +61,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& content, QFileDevi
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     // A name of our own beside the target (same file system, so the rename is atomic), created
     // exclusively: nothing already there, link or not, is ever written through.
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName())
-        + ".XXXXXX";
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -35,8 +35,8 @@ QString ExeDir::path()
 
 QString ExeDir::fromExecutablePath(const QString& executablePath)
 {
-    const qsizetype slash = std::max(executablePath.lastIndexOf(QLatin1Char('/')),
-                                     executablePath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash
+        = std::max(executablePath.lastIndexOf(QLatin1Char('/')), executablePath.lastIndexOf(QLatin1Char('\\')));
     if (slash < 0)
         return {};
     return executablePath.left(slash);

@@ -12,7 +12,7 @@ QString HostLookup::firstIPv4(const QString& host)
 {
     if (host.isEmpty())
         return {};
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;

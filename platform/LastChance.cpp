@@ -15,7 +15,7 @@ namespace {
 
 QString g_text;
 std::function<void(const QString&)> g_show;
-std::atomic<bool> g_failing{false};
+std::atomic<bool> g_failing { false };
 
 [[noreturn]] void showAndEnd()
 {
@@ -55,7 +55,8 @@ void LastChance::fail()
     if (QThread::currentThread() == app->thread())
         showAndEnd();
     // A worker: the message belongs to the GUI thread; this thread stops here for good.
-    QMetaObject::invokeMethod(app, [] { showAndEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { showAndEnd(); }, Qt::QueuedConnection);
     for (;;)
         QThread::sleep(3600);
 }

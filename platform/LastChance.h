@@ -20,8 +20,7 @@ public:
     [[noreturn]] static void fail();
 
     // Runs a thread's entry function; anything it throws ends in fail().
-    template <typename F>
-    static void guard(F&& entry) noexcept
+    template <typename F> static void guard(F&& entry) noexcept
     {
         try {
             entry();

@@ -12,7 +12,7 @@ namespace platform {
 
 void LiveWait::run(const std::function<void()>& work)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread worker([&] {
         LastChance::guard(work);
         done = true;

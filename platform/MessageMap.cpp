@@ -25,11 +25,12 @@ bool MessageMap::handles(int id) const
 
 void MessageMap::post(int id, quintptr wParam, const QVariant& lParam)
 {
-    Posted message{id, wParam, lParam};
+    Posted message { id, wParam, lParam };
     if (QThread::currentThread() == thread())
         enqueue(std::move(message));
     else
-        QMetaObject::invokeMethod(this, [this, message] { enqueue(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { enqueue(message); }, Qt::QueuedConnection);
 }
 
 void MessageMap::enqueue(Posted message)

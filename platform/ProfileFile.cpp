@@ -79,8 +79,7 @@ QString ProfileFile::readFromText(const QString& text, const QString& section, c
     return defaultValue.left(kMaxValueLength);
 }
 
-QString ProfileFile::writeToText(const QString& text, const QString& section, const QString& key,
-                                 const QString& value)
+QString ProfileFile::writeToText(const QString& text, const QString& section, const QString& key, const QString& value)
 {
     QStringList lines = splitLines(text);
     const QString entry = key + QLatin1Char('=') + value;
@@ -116,8 +115,7 @@ QString ProfileFile::writeToText(const QString& text, const QString& section, co
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString ProfileFile::read(const QString& path, const QString& section, const QString& key,
-                          const QString& defaultValue)
+QString ProfileFile::read(const QString& path, const QString& section, const QString& key, const QString& defaultValue)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

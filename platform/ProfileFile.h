@@ -22,8 +22,7 @@ public:
     // The same rules over text already in memory (used by the fuzz target and the tests).
     static QString readFromText(const QString& text, const QString& section, const QString& key,
                                 const QString& defaultValue);
-    static QString writeToText(const QString& text, const QString& section, const QString& key,
-                               const QString& value);
+    static QString writeToText(const QString& text, const QString& section, const QString& key, const QString& value);
 };
 
 } // namespace platform

@@ -18,7 +18,9 @@ const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 // A folder only this user may use: ours, a real folder (no link), nobody else may write in it.
 bool privateFolder(const QString& dir)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;

@@ -21,7 +21,7 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     enum class Result {
-        Acquired,   // this process now holds the name
+        Acquired, // this process now holds the name
         HeldByOther, // another process of this user holds it
         Unavailable // the lock could not be created: nobody holds it, start-up goes on
     };

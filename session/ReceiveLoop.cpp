@@ -59,7 +59,8 @@ ReceiveLoop::ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Add
 
 ReceiveLoop::ReceiveLoop(std::unique_ptr<Connection> connection, QString ipv4Address, quint16 port, CurrentUser user,
                          SessionEvents* events)
-    : ReceiveLoop(std::move(connection), std::move(ipv4Address), port, [user] { return user; }, events)
+    : ReceiveLoop(
+        std::move(connection), std::move(ipv4Address), port, [user] { return user; }, events)
 {
 }
 

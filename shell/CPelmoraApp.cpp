@@ -15,11 +15,10 @@ namespace shell {
 
 int CPelmoraApp::initInstance()
 {
-    platform::LastChance::install(QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"),
-                                  [](const QString& text) {
-                                      platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), text,
-                                                                    platform::Prompts::Buttons::Ok);
-                                  });
+    platform::LastChance::install(
+        QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"), [](const QString& text) {
+            platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), text, platform::Prompts::Buttons::Ok);
+        });
 
     // Fault injection for the end-to-end test of the last-chance handler.
     if (qEnvironmentVariable("KAVREN_TEST_FAULT") == QLatin1String("event"))

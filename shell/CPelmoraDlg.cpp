@@ -9,6 +9,7 @@
 #include "browser/PopupRouter.h"
 #include "login/CLogWnd.h"
 #include "login/CLogWndHad.h"
+#include "platform/AtomicFile.h"
 #include "platform/DataDir.h"
 #include "platform/ExeDir.h"
 #include "platform/HostLookup.h"
@@ -24,11 +25,11 @@
 #include "session/ReceiveLoop.h"
 #include "shell/AutostartSuggestion.h"
 #include "shell/CCheckOnLine.h"
-#include "shell/CatalogueHost.h"
 #include "shell/CDlgChild.h"
 #include "shell/CMyPayChildWnd.h"
 #include "shell/CMySysMoreNews.h"
 #include "shell/CSystemSetWnd.h"
+#include "shell/CatalogueHost.h"
 #include "shell/MainLayout.h"
 #include "shell/MainSessionEvents.h"
 #include "shell/NoticeQueue.h"
@@ -36,7 +37,6 @@
 #include "shell/ShellExit.h"
 #include "shell/ShellScriptCommands.h"
 #include "shell/TrayIcon.h"
-#include "platform/AtomicFile.h"
 #include "widgets/CNoticeDialogModel.h"
 #include "widgets/CNoticeTwoSelect.h"
 #include "widgets/CNoticeTwoSelect2.h"
@@ -46,16 +46,16 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QUrl>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <unistd.h>
@@ -76,13 +76,13 @@ struct PageButton
     const char* caption;
     const char* name;
 };
-const std::array<PageButton, PageNavigation::kPageCount> kPageButtons = {{
-    {152, "电商软件", "page1Button"},
-    {151, "电商课程", "page2Button"},
-    {150, "电商服务", "page3Button"},
-    {181, "个人中心", "page4Button"},
-    {183, "微商软件", "page5Button"},
-}};
+const std::array<PageButton, PageNavigation::kPageCount> kPageButtons = { {
+    { 152, "电商软件", "page1Button" },
+    { 151, "电商课程", "page2Button" },
+    { 150, "电商服务", "page3Button" },
+    { 181, "个人中心", "page4Button" },
+    { 183, "微商软件", "page5Button" },
+} };
 
 // "Exit" in the start-up steps: end the process at once, without cleanup.
 [[noreturn]] void exitNow()
@@ -239,7 +239,8 @@ bool CPelmoraDlg::onInitDialog()
     // The app library and its download queues, now that the catalogue page exists.
     m_catalogueHost = std::make_unique<CatalogueHost>(*this);
     m_appLibrary = std::make_unique<applib::AppLibrary>(
-        *m_catalogueHost, applib::AppServices{platform::DataDir::path(), *m_os.desktop, *m_os.processes, *m_os.runtime});
+        *m_catalogueHost,
+        applib::AppServices { platform::DataDir::path(), *m_os.desktop, *m_os.processes, *m_os.runtime });
     m_restoreButton->hide();
     startTimersAndTray();
 
@@ -252,7 +253,7 @@ bool CPelmoraDlg::onInitDialog()
 
 QList<int> CPelmoraDlg::browserCreationOrder(int startPage)
 {
-    QList<int> order{1, 2, 3, 4, 5};
+    QList<int> order { 1, 2, 3, 4, 5 };
     if (startPage >= 1 && startPage < 5)
         order.move(startPage - 1, 0);
     return order;
@@ -272,7 +273,8 @@ void CPelmoraDlg::createControls()
             QElapsedTimer switching;
             switching.start();
             m_nav.switchPage(p, true);
-            platform::Trace::event(QStringLiteral("page-switch"), QStringLiteral("%1 us").arg(switching.nsecsElapsed() / 1000));
+            platform::Trace::event(QStringLiteral("page-switch"),
+                                   QStringLiteral("%1 us").arg(switching.nsecsElapsed() / 1000));
             traceView(QStringLiteral("button%1").arg(p));
         });
         m_pageButtons[p - 1] = button;
@@ -474,7 +476,8 @@ void CPelmoraDlg::keepAndAutoLogin()
 
 QString CPelmoraDlg::autostartCommand()
 {
-    return AutostartSuggestion::commandFor(platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenup"))));
+    return AutostartSuggestion::commandFor(
+        platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenup"))));
 }
 
 void CPelmoraDlg::showMainPanel()
@@ -541,7 +544,7 @@ void CPelmoraDlg::openSettings()
             browserRuntime(), *m_os.autostart, autostartCommand(), platform::DataDir::path(),
             [this] {
                 const session::CurrentUser user = m_sharedUser.get();
-                return CSystemSetWnd::User{user.phone, user.password};
+                return CSystemSetWnd::User { user.phone, user.password };
             },
             m_dpiScale, this);
     }
@@ -580,15 +583,16 @@ QMenu* CPelmoraDlg::buildTrayMenu()
         std::function<void()> run;
     };
     const Item items[] = {
-        {1149, "打开主面板", [this] { showMainPanel(); }},
-        {1150, "系统设置", [this] { openSettings(); }},
-        {1160, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); }},
-        {1157, "注销", [this] { confirmLogOut(); }},
-        {1156, "退出工具箱", [this] { confirmExit(); }},
+        { 1149, "打开主面板", [this] { showMainPanel(); } },
+        { 1150, "系统设置", [this] { openSettings(); } },
+        { 1160, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
+        { 1157, "注销", [this] { confirmLogOut(); } },
+        { 1156, "退出工具箱", [this] { confirmExit(); } },
     };
     int position = 0;
     for (const Item& item : items) {
-        QAction* action = menu->addAction(menuIcon(QStringLiteral("4-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
+        QAction* action
+            = menu->addAction(menuIcon(QStringLiteral("4-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
         action->setData(item.id);
         const auto run = item.run;
         connect(action, &QAction::triggered, this, [run, id = item.id] {
@@ -610,16 +614,17 @@ QMenu* CPelmoraDlg::buildMainMenu()
         std::function<void()> run;
     };
     const Item items[] = {
-        {32779, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); }},
-        {32778, "常见问题", [this] { openUserRight(QStringLiteral("FAQ")); }},
-        {32780, "消息管理", [this] { runMessageCentre(); }},
-        {32781, "注销", [this] { confirmLogOut(); }},
-        {32783, "设置", [this] { openSettings(); }},
-        {32786, "清除缓存", [this] { clearCache(); }},
+        { 32779, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
+        { 32778, "常见问题", [this] { openUserRight(QStringLiteral("FAQ")); } },
+        { 32780, "消息管理", [this] { runMessageCentre(); } },
+        { 32781, "注销", [this] { confirmLogOut(); } },
+        { 32783, "设置", [this] { openSettings(); } },
+        { 32786, "清除缓存", [this] { clearCache(); } },
     };
     int position = 1;
     for (const Item& item : items) {
-        QAction* action = menu->addAction(menuIcon(QStringLiteral("0-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
+        QAction* action
+            = menu->addAction(menuIcon(QStringLiteral("0-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
         action->setData(item.id);
         const auto run = item.run;
         connect(action, &QAction::triggered, this, [run, id = item.id] {
@@ -748,7 +753,8 @@ void CPelmoraDlg::showPageDevTools()
     browser::ClientHandler* page = pageBrowser(m_nav.currentPage());
     if (!page)
         return;
-    if (page->evalBool(browser::PageCalls::callIfExists(QStringLiteral("pmw"), QStringLiteral("pmw.DevTool_BeforeShow"))))
+    if (page->evalBool(
+            browser::PageCalls::callIfExists(QStringLiteral("pmw"), QStringLiteral("pmw.DevTool_BeforeShow"))))
         page->showDevTools();
 }
 
@@ -834,13 +840,14 @@ void CPelmoraDlg::traceView(const QString& cause) const
             enabled.append(QString::number(p));
     }
     const bool overlay = m_overlay && m_overlay->isVisibleTo(this);
-    platform::Trace::event(QStringLiteral("view"), QStringLiteral("%1 current=%2 visible=%3 overlay=%4 owner=%5 enabled=%6")
-                                                       .arg(cause)
-                                                       .arg(m_nav.currentPage())
-                                                       .arg(visible.join(QLatin1Char(',')))
-                                                       .arg(overlay ? 1 : 0)
-                                                       .arg(m_nav.overlayOpen() ? m_nav.overlayOwner() : 0)
-                                                       .arg(enabled.join(QLatin1Char(','))));
+    platform::Trace::event(QStringLiteral("view"),
+                           QStringLiteral("%1 current=%2 visible=%3 overlay=%4 owner=%5 enabled=%6")
+                               .arg(cause)
+                               .arg(m_nav.currentPage())
+                               .arg(visible.join(QLatin1Char(',')))
+                               .arg(overlay ? 1 : 0)
+                               .arg(m_nav.overlayOpen() ? m_nav.overlayOwner() : 0)
+                               .arg(enabled.join(QLatin1Char(','))));
 }
 
 // PageViews
@@ -872,7 +879,8 @@ bool CPelmoraDlg::askPage(int page, const QString& script)
     QElapsedTimer asked;
     asked.start();
     const bool answer = handler->evalBool(script);
-    platform::Trace::event(QStringLiteral("question"), QStringLiteral("page%1 %2 ms %3").arg(page).arg(asked.elapsed()).arg(answer));
+    platform::Trace::event(QStringLiteral("question"),
+                           QStringLiteral("page%1 %2 ms %3").arg(page).arg(asked.elapsed()).arg(answer));
     return answer;
 }
 
@@ -907,7 +915,8 @@ bool CPelmoraDlg::askOverlay(const QString& script)
     QElapsedTimer asked;
     asked.start();
     const bool answer = m_overlayHandler->evalBool(script);
-    platform::Trace::event(QStringLiteral("question"), QStringLiteral("overlay %1 ms %2").arg(asked.elapsed()).arg(answer));
+    platform::Trace::event(QStringLiteral("question"),
+                           QStringLiteral("overlay %1 ms %2").arg(asked.elapsed()).arg(answer));
     return answer;
 }
 

@@ -198,7 +198,7 @@ private:
     std::unique_ptr<session::ReceiveLoop> m_receiveLoop;
     widgets::CNoticeDialogModel* m_notice = nullptr;
     std::unique_ptr<NoticeQueue> m_notices;
-    session::CurrentUser m_user;      // filled by the login window
+    session::CurrentUser m_user; // filled by the login window
     session::SharedUser m_sharedUser; // the user once the session runs
     QString m_serviceAddress;
     QByteArray m_loginMessages;
@@ -209,11 +209,11 @@ private:
     bool m_endRequested = false;
 
     PageNavigation m_nav;
-    std::array<browser::ClientHandler*, PageNavigation::kPageCount> m_pageHandlers{};
+    std::array<browser::ClientHandler*, PageNavigation::kPageCount> m_pageHandlers {};
     browser::ClientHandler* m_messageHandler = nullptr;
     browser::ClientHandler* m_overlayHandler = nullptr;
     CMyPayChildWnd* m_overlay = nullptr;
-    std::array<widgets::CTraButton*, PageNavigation::kPageCount> m_pageButtons{};
+    std::array<widgets::CTraButton*, PageNavigation::kPageCount> m_pageButtons {};
     widgets::CTraButton* m_closeButton = nullptr;
     widgets::CTraButton* m_maximiseButton = nullptr;
     widgets::CTraButton* m_restoreButton = nullptr;

@@ -20,9 +20,8 @@ const QColor kFrameColour(161, 161, 161);
 const QColor kTitleColour(235, 255, 255);
 } // namespace
 
-CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autostart& autostart,
-                             QString autostartCommand, QString dataDir, std::function<User()> currentUser,
-                             double scale, QWidget* parent)
+CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autostart& autostart, QString autostartCommand,
+                             QString dataDir, std::function<User()> currentUser, double scale, QWidget* parent)
     : widgets::SkinnedDialog(parent)
     , m_runtime(runtime)
     , m_autostartEntry(autostart)
@@ -126,10 +125,10 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
     } else {
         m_autoLogin = autoLogin == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     }
-    const User user = m_currentUser ? m_currentUser() : User{};
+    const User user = m_currentUser ? m_currentUser() : User {};
     const account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
-    store.writeList(account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password, m_autoLogin,
-                                                             m_keepPassword));
+    store.writeList(
+        account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password, m_autoLogin, m_keepPassword));
     platform::Trace::event(QStringLiteral("settings-saved"),
                            QStringLiteral("%1,%2,%3,%4").arg(autostart, autoLogin, cancelRemind, tipCheck));
     if (isVisible())

@@ -30,7 +30,7 @@ public:
 
 private:
     platform::MessageMap& m_mainWindow;
-    std::atomic<bool> m_badMemberNotice{false};
+    std::atomic<bool> m_badMemberNotice { false };
 };
 
 } // namespace shell

@@ -23,7 +23,7 @@ void NoticeQueue::show(const QString& text, std::function<void()> closed)
             return;
         }
     }
-    m_pending.append(Pending{text, {}});
+    m_pending.append(Pending { text, {} });
     if (closed)
         m_pending.last().closed.append(std::move(closed));
     // The notice on screen (possibly further up this thread's stack) shows the rest in turn.

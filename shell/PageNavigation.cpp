@@ -9,13 +9,13 @@ namespace shell {
 namespace {
 
 // The pages that run showmain() when page n is switched to (row n-1).
-const std::array<std::array<int, 3>, PageNavigation::kPageCount> kShowMainIn = {{
-    {2, 3, 0},
-    {1, 3, 0},
-    {1, 2, 0},
-    {1, 4, 3},
-    {1, 4, 0},
-}};
+const std::array<std::array<int, 3>, PageNavigation::kPageCount> kShowMainIn = { {
+    { 2, 3, 0 },
+    { 1, 3, 0 },
+    { 1, 2, 0 },
+    { 1, 4, 3 },
+    { 1, 4, 0 },
+} };
 
 } // namespace
 
@@ -174,7 +174,7 @@ void PageNavigation::showUserCenterPage(const QString& url)
 {
     enableAllButtonsBut(4);
     m_currentPage = 4;
-    for (int p : {1, 2, 3, 5})
+    for (int p : { 1, 2, 3, 5 })
         m_views.setPageVisible(p, false);
     m_views.setPageVisible(4, true);
     closeOverlayQuietly();

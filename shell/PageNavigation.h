@@ -18,10 +18,10 @@ public:
 
     // What a finished load was.
     enum class Load {
-        Page,      // one of the five pages (first load, or any load of pages 4 and 5)
+        Page, // one of the five pages (first load, or any load of pages 4 and 5)
         LoginPage, // the login page's first load: the login window hands over its accounts
         SettingsPage, // the settings page's first load since the settings window opened
-        Other      // no page of ours, or a page whose first load was seen already
+        Other // no page of ours, or a page whose first load was seen already
     };
 
     explicit PageNavigation(PageViews& views);
@@ -84,7 +84,7 @@ private:
     int m_currentPage = 1;
     int m_startPage = 1;
     bool m_loadWaitOff = true;
-    std::array<bool, kPageCount> m_pageLoaded{};
+    std::array<bool, kPageCount> m_pageLoaded {};
     bool m_loginPageSeen = false;
     bool m_settingsPageSeen = true;
     bool m_autoSwitchDone = false;

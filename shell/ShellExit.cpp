@@ -48,7 +48,7 @@ void ShellExit::finish(bool restart)
         } else {
             const QString relogin
                 = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavren-relogin")));
-            platform::Process::startDetached(relogin, {QString::number(QCoreApplication::applicationPid())},
+            platform::Process::startDetached(relogin, { QString::number(QCoreApplication::applicationPid()) },
                                              platform::ExeDir::path());
         }
     }

@@ -59,7 +59,8 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
         main.navigation().switchPage(c.number(0), true);
         view(c);
     });
-    handlers.on(QStringLiteral("reloadPage"), [&main](const ScriptCommand& c) { main.navigation().reloadPage(c.number(0)); });
+    handlers.on(QStringLiteral("reloadPage"),
+                [&main](const ScriptCommand& c) { main.navigation().reloadPage(c.number(0)); });
     handlers.on(QStringLiteral("restorePageView"), [&main, view](const ScriptCommand& c) {
         main.navigation().restorePageView();
         view(c);
@@ -100,7 +101,7 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     // The catalogue's apps.
     handlers.on(QStringLiteral("requestApp"), [&main](const ScriptCommand& c) {
         if (applib::AppLibrary* apps = main.appLibrary())
-            apps->RequestApp(applib::AppEntry{c.text(0), c.text(1), c.text(2), c.text(3), c.text(4)}, c.number(5),
+            apps->RequestApp(applib::AppEntry { c.text(0), c.text(1), c.text(2), c.text(3), c.text(4) }, c.number(5),
                              c.number(6));
     });
     handlers.on(QStringLiteral("installFromList"), [&main](const ScriptCommand& c) {

@@ -52,7 +52,8 @@ void TrayIcon::add(const QString& balloon)
     m_trayWasThere = m_tray.isAvailable();
     if (m_trayWasThere)
         m_icon->show();
-    platform::Trace::event(QStringLiteral("tray-add"), m_trayWasThere ? QStringLiteral("shown") : QStringLiteral("no tray"));
+    platform::Trace::event(QStringLiteral("tray-add"),
+                           m_trayWasThere ? QStringLiteral("shown") : QStringLiteral("no tray"));
     showBalloon(balloon);
     m_watch = m_clock.every(kWatchMs, [this] { follow(); });
 }
@@ -84,10 +85,9 @@ void TrayIcon::notify(const QString& text)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                                       QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << kTip << 0u << QString() << kBalloonTitle << text << QStringList() << QVariantMap() << kBalloonMs;
     bus.call(call, QDBus::NoBlock);
 }

@@ -4,11 +4,11 @@
 #include "platform/HostLookup.h"
 #include "platform/LastChance.h"
 #include "platform/Process.h"
-#include "platform/gui/Prompts.h"
-#include "platform/gui/SystemServices.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/Trace.h"
+#include "platform/gui/Prompts.h"
+#include "platform/gui/SystemServices.h"
 #include "widgets/CTraButton.h"
 
 #include <QFileInfo>
@@ -47,11 +47,10 @@ CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instan
 
 int CkavrenupApp::initInstance()
 {
-    platform::LastChance::install(QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"),
-                                  [](const QString& text) {
-                                      platform::Prompts::messageBox(nullptr, kCaption, text,
-                                                                    platform::Prompts::Buttons::Ok);
-                                  });
+    platform::LastChance::install(
+        QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"), [](const QString& text) {
+            platform::Prompts::messageBox(nullptr, kCaption, text, platform::Prompts::Buttons::Ok);
+        });
     // The updater's image buttons show the pointing hand; the shell's keep the arrow.
     widgets::CTraButton::setHandCursor(true);
 

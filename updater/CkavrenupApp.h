@@ -14,9 +14,9 @@ public:
     // What the start-up does, from what it finds.
     enum class Start {
         AlreadyRunning, // another updater of this user runs: end quietly
-        ShellMissing,   // "缺失主程序…", then the support site
+        ShellMissing, // "缺失主程序…", then the support site
         ShellUnreadable, // "您没有读取文件 … 的权限."
-        HandOver        // start the shell with "/start"
+        HandOver // start the shell with "/start"
     };
     static Start decide(platform::SingleInstance::Result instance, bool shellExists, bool shellReadable);
 

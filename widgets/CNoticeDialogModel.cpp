@@ -23,7 +23,8 @@ QAbstractButton* CNoticeDialogModel::okButton() const
 int CNoticeDialogModel::DoModal()
 {
     m_message->setText(m_text);
-    return runPrompt(QStringLiteral("CNoticeDialogModel"), {m_text}, {QStringLiteral("ok"), QStringLiteral("close")});
+    return runPrompt(QStringLiteral("CNoticeDialogModel"), { m_text },
+                     { QStringLiteral("ok"), QStringLiteral("close") });
 }
 
 QAbstractButton* CNoticeDialogModel::buttonFor(const QString& answer) const

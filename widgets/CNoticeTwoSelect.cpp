@@ -37,8 +37,8 @@ QAbstractButton* CNoticeTwoSelect::cancelButton() const
 int CNoticeTwoSelect::DoModal()
 {
     m_message->setText(m_text);
-    return runPrompt(QStringLiteral("CNoticeTwoSelect"), {m_text},
-                     {QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close")});
+    return runPrompt(QStringLiteral("CNoticeTwoSelect"), { m_text },
+                     { QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close") });
 }
 
 QAbstractButton* CNoticeTwoSelect::buttonFor(const QString& answer) const

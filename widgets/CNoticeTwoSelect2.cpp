@@ -15,7 +15,7 @@ CNoticeTwoSelect2::CNoticeTwoSelect2(QWidget* parent, double scale)
 CNoticeTwoSelect2::CNoticeTwoSelect2(QWidget* parent, double scale, const QString& kind)
     : NoticeDialog(parent, scale, 312, 170, true)
     , m_kind(kind)
-    , m_lines{QString(), QString(), QString()}
+    , m_lines { QString(), QString(), QString() }
 {
     const QColor text(51, 51, 51);
     const QColor red(255, 0, 0);
@@ -38,7 +38,7 @@ CNoticeTwoSelect2::CNoticeTwoSelect2(QWidget* parent, double scale, const QStrin
 
 void CNoticeTwoSelect2::setLines(const QString& first, const QString& second, const QString& third)
 {
-    m_lines = QStringList{first, second, third};
+    m_lines = QStringList { first, second, third };
 }
 
 QAbstractButton* CNoticeTwoSelect2::okButton() const
@@ -60,8 +60,7 @@ int CNoticeTwoSelect2::DoModal()
 {
     for (int i = 0; i < 3; ++i)
         m_lineLabels[i]->setText(m_lines.at(i));
-    return runPrompt(m_kind, m_lines,
-                     {QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close")});
+    return runPrompt(m_kind, m_lines, { QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close") });
 }
 
 QAbstractButton* CNoticeTwoSelect2::buttonFor(const QString& answer) const

@@ -51,7 +51,7 @@ NoticeDialog::NoticeDialog(QWidget* parent, double scale, int width, int height,
     m_close->LoadStateImages(kCloseStrip, 11);
     connect(m_close, &QAbstractButton::clicked, this, [this] { closeClicked(); });
 
-    new KeyDropFilter(this, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
+    new KeyDropFilter(this, { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape });
 }
 
 int NoticeDialog::px(int pixels) const
@@ -75,8 +75,8 @@ QLabel* NoticeDialog::addLine(const QRect& geometry, Qt::Alignment alignment, bo
 
 NoticeButton* NoticeDialog::addButton(const QString& text, bool primary, const QRect& geometry)
 {
-    auto* button = new NoticeButton(text, primary ? NoticeButton::Role::Primary : NoticeButton::Role::Secondary,
-                                    px(14), this);
+    auto* button
+        = new NoticeButton(text, primary ? NoticeButton::Role::Primary : NoticeButton::Role::Secondary, px(14), this);
     button->setGeometry(geometry);
     return button;
 }
@@ -136,7 +136,7 @@ void NoticeDialog::paintEvent(QPaintEvent*)
     painter.setPen(kFrameColour);
     const int right = width() - 1;
     const int bottom = height() - 1;
-    painter.drawPolyline(QPolygon({QPoint(0, band), QPoint(0, bottom), QPoint(right, bottom), QPoint(right, band)}));
+    painter.drawPolyline(QPolygon({ QPoint(0, band), QPoint(0, bottom), QPoint(right, bottom), QPoint(right, band) }));
 }
 
 } // namespace widgets

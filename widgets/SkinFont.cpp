@@ -17,9 +17,9 @@ constexpr double kCellPerEm = 2703.0 / 2048.0;
 QFont SkinFont::withPixelSize(int pixelSize, int weight)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies({ QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                       QStringLiteral("WenQuanYi Micro Hei") });
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, pixelSize));
     font.setWeight(static_cast<QFont::Weight>(weight));

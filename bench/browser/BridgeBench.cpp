@@ -19,19 +19,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
 
 class LoadWaiter : public browser::BrowserEvents
 {
 public:
     bool loaded = false;
     void onPageLoaded(browser::ClientHandler*, const QString&) override { loaded = true; }
-    void onPopup(const QString&) override {}
+    void onPopup(const QString&) override { }
 };
 
 // The floor: a page that answers every prompt at once with an empty text.
@@ -48,8 +47,7 @@ protected:
     }
 };
 
-template <typename Done>
-void spinUntil(Done done)
+template <typename Done> void spinUntil(Done done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -75,10 +73,11 @@ QVariant eval(QWebEnginePage* page, const QString& script)
 // Milliseconds per call of `expression`, measured inside the page.
 double perCallInPage(QWebEnginePage* page, const QString& expression, int calls)
 {
-    return eval(page, QStringLiteral("(function(){ var t = performance.now(); for (var i = 0; i < %1; ++i) { %2; } "
-                                     "return (performance.now() - t) / %1; })()")
-                          .arg(calls)
-                          .arg(expression))
+    return eval(page,
+                QStringLiteral("(function(){ var t = performance.now(); for (var i = 0; i < %1; ++i) { %2; } "
+                               "return (performance.now() - t) / %1; })()")
+                    .arg(calls)
+                    .arg(expression))
         .toDouble();
 }
 
@@ -175,10 +174,12 @@ int main(int argc, char** argv)
         floorRun.push_back(r / blocks);
     }
 
-    std::printf("%d rounds of %d interleaved blocks; ms per call, min / median / max over the rounds\n", rounds, blocks);
+    std::printf("%d rounds of %d interleaved blocks; ms per call, min / median / max over the rounds\n", rounds,
+                blocks);
     report("bridge call (pm.GetMacAddressInfo)", bridge);
     report("engine floor (bare prompt answered)", floorPrompt);
-    std::printf("  -> bridge / floor (medians) %.2f   (target: a call below 0.5 ms)\n", median(bridge) / median(floorPrompt));
+    std::printf("  -> bridge / floor (medians) %.2f   (target: a call below 0.5 ms)\n",
+                median(bridge) / median(floorPrompt));
     report("evalBool round trip", evalBool);
     report("engine floor (bare runJavaScript)", floorRun);
     std::printf("  -> evalBool / floor (medians) %.2f   (target: at most 1.25)\n", median(evalBool) / median(floorRun));

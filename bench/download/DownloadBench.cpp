@@ -338,13 +338,13 @@ int main(int argc, char** argv)
     if (std::system(cleanup.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", work.c_str());
 
-    std::printf("\nserver: %s on loopback, %lld MiB to %s, %d rounds\n", label.c_str(), sizeMib, dir.c_str(),
-                rounds);
+    std::printf("\nserver: %s on loopback, %lld MiB to %s, %d rounds\n", label.c_str(), sizeMib, dir.c_str(), rounds);
     std::printf("%-10s %-26s    %-20s    %s\n", "", "MiB/s", "CPU s/GiB", "spread");
     std::printf("%-10s %8s %8s %8s    %6s %6s %6s    %7s\n", "client", "min", "median", "max", "min", "median", "max",
                 "max/min");
     curl.print("curl tool");
     engine.print("engine");
-    std::printf("ratio of medians engine/curl: %.3f (target at least 0.95)\n", median(engine.rates) / median(curl.rates));
+    std::printf("ratio of medians engine/curl: %.3f (target at least 0.95)\n",
+                median(engine.rates) / median(curl.rates));
     return 0;
 }

@@ -29,10 +29,10 @@ int main(int argc, char** argv)
     profile.setCachePath(QString::fromLocal8Bit(argv[2]));
     profile.setHttpAcceptLanguage(QStringLiteral("zh-CN"));
 
-    const QStringList paths{QStringLiteral("about:blank"), QStringLiteral("Messages"),
-                            QStringLiteral("RIRororiva/Index"), QStringLiteral("Course/Index"),
-                            QStringLiteral("Service/Index"), QStringLiteral("UserCenter"),
-                            QStringLiteral("GoldExchange/Index")};
+    const QStringList paths { QStringLiteral("about:blank"),       QStringLiteral("Messages"),
+                              QStringLiteral("RIRororiva/Index"),  QStringLiteral("Course/Index"),
+                              QStringLiteral("Service/Index"),     QStringLiteral("UserCenter"),
+                              QStringLiteral("GoldExchange/Index") };
     QWidget window;
     window.resize(1286, 722);
     int loaded = 0;

@@ -60,7 +60,7 @@ bool copyTree(const QString& from, const QString& to)
 // PSS in MiB of a process and all its descendants.
 double pssTreeMiB(qint64 root)
 {
-    QList<qint64> tree{root};
+    QList<qint64> tree { root };
     for (int i = 0; i < tree.size(); ++i) {
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
@@ -128,8 +128,8 @@ public:
     bool startService()
     {
         m_service.setProgram(m_stage + QStringLiteral("/kavren-devservice"));
-        m_service.setArguments({QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
-                                QStringLiteral("0"), QStringLiteral("--pages"), m_pages.path()});
+        m_service.setArguments({ QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
+                                 QStringLiteral("0"), QStringLiteral("--pages"), m_pages.path() });
         m_service.setProcessChannelMode(QProcess::MergedChannels);
         m_service.start();
         const bool ready = waitFor(
@@ -160,7 +160,8 @@ public:
         const QByteArray quick = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"></head><body>"
                                  "<p>bench</p><script>window.pmw={ToolbarTop_SelectIndexChanging:function(){return "
                                  "true;}};function showmain(){}</script></body></html>";
-        for (const char* path : {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index"}) {
+        for (const char* path :
+             { "RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index" }) {
             QFile page(m_pages.path() + QLatin1Char('/') + QLatin1String(path) + QStringLiteral(".html"));
             if (!m_quickPages)
                 continue;
@@ -198,7 +199,7 @@ public:
         QProcess shell;
         shell.setProcessEnvironment(env);
         shell.setProgram(app + QStringLiteral("/kavrenbox"));
-        shell.setArguments({QStringLiteral("/start")});
+        shell.setArguments({ QStringLiteral("/start") });
         shell.setStandardOutputFile(QProcess::nullDevice());
         shell.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer started;
@@ -207,20 +208,24 @@ public:
         const QString page1 = QStringLiteral("page-loaded ") + base() + QStringLiteral("RIRororiva/Index");
         bool ok = waitFor([&] { return readTrace(trace).contains(page1); }, 60000);
         *startMs = static_cast<double>(started.elapsed());
-        const QStringList paths{QStringLiteral("Course/Index"), QStringLiteral("Service/Index"),
-                                QStringLiteral("UserCenter"), QStringLiteral("GoldExchange/Index"),
-                                QStringLiteral("Messages")};
-        ok = ok && waitFor([&] {
-            const QString t = readTrace(trace);
-            return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return t.contains(base() + p); });
-        }, 60000);
+        const QStringList paths { QStringLiteral("Course/Index"), QStringLiteral("Service/Index"),
+                                  QStringLiteral("UserCenter"), QStringLiteral("GoldExchange/Index"),
+                                  QStringLiteral("Messages") };
+        ok = ok
+            && waitFor(
+                 [&] {
+                     const QString t = readTrace(trace);
+                     return std::all_of(paths.begin(), paths.end(),
+                                        [&](const QString& p) { return t.contains(base() + p); });
+                 },
+                 60000);
         QThread::msleep(1500); // let the pages settle as the bare program's do
         *pssMiB = pssTreeMiB(shell.processId());
         if (ok && switches && switchCount > 0)
             measureSwitches(trace, switchCount, switches);
         shell.kill();
         shell.waitForFinished(5000);
-        QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), app});
+        QProcess::execute(QStringLiteral("pkill"), { QStringLiteral("-f"), app });
         return ok;
     }
 
@@ -229,21 +234,23 @@ public:
         QTemporaryDir profile;
         QProcess process;
         process.setProgram(bare);
-        process.setArguments({base(), profile.path()});
+        process.setArguments({ base(), profile.path() });
         QElapsedTimer started;
         started.start();
         process.start();
         QByteArray out;
         bool page1 = false;
-        const bool ok = waitFor([&] {
-            process.waitForReadyRead(20);
-            out += process.readAll();
-            if (!page1 && out.contains("page1")) {
-                page1 = true;
-                *startMs = static_cast<double>(started.elapsed());
-            }
-            return out.contains("ready");
-        }, 60000);
+        const bool ok = waitFor(
+            [&] {
+                process.waitForReadyRead(20);
+                out += process.readAll();
+                if (!page1 && out.contains("page1")) {
+                    page1 = true;
+                    *startMs = static_cast<double>(started.elapsed());
+                }
+                return out.contains("ready");
+            },
+            60000);
         QThread::msleep(1500);
         *pssMiB = pssTreeMiB(process.processId());
         process.kill();
@@ -259,8 +266,9 @@ private:
     void measureSwitches(const QString& trace, int count, std::vector<double>* out)
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--name"), QStringLiteral("^Kavren工具箱$")});
+        search.start(QStringLiteral("xdotool"),
+                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^Kavren工具箱$") });
         search.waitForFinished(5000);
         const QString window = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
         if (window.isEmpty())
@@ -270,9 +278,9 @@ private:
         for (int i = 0; i < count; ++i) {
             const int page = 2 + i % 2;
             QProcess::execute(QStringLiteral("xdotool"),
-                              {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                               QString::number(30 + (page - 1) * 127 + 51), QStringLiteral("55"),
-                               QStringLiteral("click"), QStringLiteral("1")});
+                              { QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                QString::number(30 + (page - 1) * 127 + 51), QStringLiteral("55"),
+                                QStringLiteral("click"), QStringLiteral("1") });
             waitFor([&] { return readTrace(trace).count(took) > seen; }, 5000);
             seen = readTrace(trace).count(took);
         }

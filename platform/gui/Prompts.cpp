@@ -84,17 +84,17 @@ int Prompts::exec(QDialog& dialog, const PromptInfo& info, const std::function<v
 QString Prompts::messageBox(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
                             QMessageBox::Icon icon)
 {
-    const QMessageBox::StandardButtons standard =
-        buttons == Buttons::Ok ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel);
+    const QMessageBox::StandardButtons standard
+        = buttons == Buttons::Ok ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel);
     QMessageBox box(icon, caption, text, standard, parent);
     box.setEscapeButton(buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Cancel);
 
     PromptInfo info;
     info.kind = QStringLiteral("QMessageBox");
     info.caption = caption;
-    info.lines = QStringList{text};
-    info.answers = buttons == Buttons::Ok ? QStringList{QStringLiteral("ok")}
-                                          : QStringList{QStringLiteral("ok"), QStringLiteral("cancel")};
+    info.lines = QStringList { text };
+    info.answers = buttons == Buttons::Ok ? QStringList { QStringLiteral("ok") }
+                                          : QStringList { QStringLiteral("ok"), QStringLiteral("cancel") };
     exec(box, info, [&box](const QString& reply) {
         QAbstractButton* button = box.button(reply == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel);
         if (button)

@@ -14,9 +14,9 @@ namespace platform {
 // What a message box or question shows, as a test sees it.
 struct PromptInfo
 {
-    QString kind;        // the dialog class, e.g. "QMessageBox", "CNoticeTwoSelect"
+    QString kind; // the dialog class, e.g. "QMessageBox", "CNoticeTwoSelect"
     QString caption;
-    QStringList lines;   // the message text, one entry per text control or line
+    QStringList lines; // the message text, one entry per text control or line
     QStringList answers; // the answers the prompt accepts, e.g. {"ok", "cancel", "close"}
 };
 

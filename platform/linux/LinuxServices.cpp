@@ -9,8 +9,8 @@ namespace platform {
 OsServices OsServices::forThisSystem()
 {
     OsServices services;
-    services.autostart = std::make_shared<XdgAutostart>(QStringLiteral("kavrenbox.desktop"),
-                                                        QStringLiteral("Kavren工具箱"));
+    services.autostart
+        = std::make_shared<XdgAutostart>(QStringLiteral("kavrenbox.desktop"), QStringLiteral("Kavren工具箱"));
     services.processes = std::make_shared<ProcProcessTable>();
     services.desktop = std::make_shared<XdgDesktopOpener>();
     services.network = std::make_shared<QtNetworkState>();

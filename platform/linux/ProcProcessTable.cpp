@@ -23,7 +23,7 @@ QList<ProcessEntry> ProcProcessTable::processes() const
             continue;
         const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         if (!exe.isEmpty())
-            list.append(ProcessEntry{pid, exe});
+            list.append(ProcessEntry { pid, exe });
     }
     return list;
 }

@@ -34,9 +34,8 @@ void Process::waitForExit(qint64 pid)
     // A pidfd cannot be fooled by a reused process number; kernels without one are polled.
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
     if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
+        pollfd p { fd, POLLIN, 0 };
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) { }
         ::close(fd);
         return;
     }

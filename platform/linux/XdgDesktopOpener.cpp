@@ -12,7 +12,7 @@ namespace platform {
 bool XdgDesktopOpener::xdgOpen(const QString& target)
 {
     Trace::event(QStringLiteral("open"), target);
-    return Process::startDetached(QStringLiteral("xdg-open"), {target});
+    return Process::startDetached(QStringLiteral("xdg-open"), { target });
 }
 
 bool XdgDesktopOpener::openUrl(const QUrl& url)
@@ -36,7 +36,7 @@ bool XdgDesktopOpener::revealFile(const QString& path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    call << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -6,8 +6,8 @@
 #include "account/UserSettings.h"
 #include "session/CurrentUser.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -58,10 +58,11 @@ TEST_F(SavedAccountsTest, LoginsABAGiveAThenB)
     login("A", t0);
     login("B", t0.addSecs(60));
     login("A", t0.addSecs(120));
-    EXPECT_EQ(content(), QByteArray("{\"userinfolist\":[{\"LoginTime\":\"20261201090200\",\"UserImgUrl\":\"http://img/A\","
-                                    "\"account\":\"A\",\"isAutoLogin\":\"0\",\"isKeepPwd\":\"1\",\"password\":\"pw\"},"
-                                    "{\"LoginTime\":\"20261201090100\",\"UserImgUrl\":\"http://img/B\",\"account\":\"B\","
-                                    "\"isAutoLogin\":\"0\",\"isKeepPwd\":\"1\",\"password\":\"pw\"}]}\n"));
+    EXPECT_EQ(content(),
+              QByteArray("{\"userinfolist\":[{\"LoginTime\":\"20261201090200\",\"UserImgUrl\":\"http://img/A\","
+                         "\"account\":\"A\",\"isAutoLogin\":\"0\",\"isKeepPwd\":\"1\",\"password\":\"pw\"},"
+                         "{\"LoginTime\":\"20261201090100\",\"UserImgUrl\":\"http://img/B\",\"account\":\"B\","
+                         "\"isAutoLogin\":\"0\",\"isKeepPwd\":\"1\",\"password\":\"pw\"}]}\n"));
     SavedAccountStore store(path());
     store.load();
     ASSERT_EQ(store.accounts().size(), 2);
@@ -77,7 +78,8 @@ TEST_F(SavedAccountsTest, PasswordOnlyWhenKeptAndFileIsPrivate)
     ASSERT_EQ(store.accounts().size(), 1);
     EXPECT_EQ(store.accounts().first().password, QString());
     EXPECT_EQ(store.accounts().first().isKeepPwd, QStringLiteral("0"));
-    EXPECT_EQ(QFile::permissions(path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(path())
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -91,7 +93,7 @@ TEST_F(SavedAccountsTest, OnlyTheCurrentAccountIsDeduplicated)
     QStringList accounts;
     for (const SavedAccount& a : store.accounts())
         accounts.append(a.account);
-    EXPECT_EQ(accounts, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B")}));
+    EXPECT_EQ(accounts, (QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B") }));
 }
 
 TEST_F(SavedAccountsTest, NonDigitTimesLoadAndSortAfterRealTimes)
@@ -111,8 +113,9 @@ TEST_F(SavedAccountsTest, RemovingAnUnknownAccountRewritesUnchanged)
     SavedAccountStore store(path());
     store.load();
     ASSERT_TRUE(store.remove(QStringLiteral("nobody")));
-    EXPECT_EQ(content(), QByteArray("{\"userinfolist\":[{\"LoginTime\":\"5\",\"UserImgUrl\":\"u\",\"account\":\"A\","
-                                    "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"p\"}]}\n"));
+    EXPECT_EQ(content(),
+              QByteArray("{\"userinfolist\":[{\"LoginTime\":\"5\",\"UserImgUrl\":\"u\",\"account\":\"A\","
+                         "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"p\"}]}\n"));
     ASSERT_TRUE(store.remove(QStringLiteral("A")));
     EXPECT_EQ(content(), QByteArray("{\"userinfolist\":[]}\n"));
     EXPECT_TRUE(store.accounts().isEmpty());
@@ -144,27 +147,29 @@ TEST_P(MalformedAccounts, ReadAsFewerOrNoAccounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedAccounts,
-    ::testing::Values(MalformedRow{"notJson", "{\"userinfolist\":[", 0}, MalformedRow{"rootArray", "[1,2]", 0},
-                      MalformedRow{"rootString", "\"x\"", 0}, MalformedRow{"listIsObject", "{\"userinfolist\":{}}", 0},
-                      MalformedRow{"listNull", "{\"userinfolist\":null}", 0},
-                      MalformedRow{"elementNotObject", "{\"userinfolist\":[3,{\"account\":\"A\"}]}", 1},
-                      MalformedRow{"memberArray", "{\"userinfolist\":[{\"account\":[1],\"password\":{}}]}", 1},
-                      MalformedRow{"empty", "", 0}),
+    ::testing::Values(MalformedRow { "notJson", "{\"userinfolist\":[", 0 }, MalformedRow { "rootArray", "[1,2]", 0 },
+                      MalformedRow { "rootString", "\"x\"", 0 },
+                      MalformedRow { "listIsObject", "{\"userinfolist\":{}}", 0 },
+                      MalformedRow { "listNull", "{\"userinfolist\":null}", 0 },
+                      MalformedRow { "elementNotObject", "{\"userinfolist\":[3,{\"account\":\"A\"}]}", 1 },
+                      MalformedRow { "memberArray", "{\"userinfolist\":[{\"account\":[1],\"password\":{}}]}", 1 },
+                      MalformedRow { "empty", "", 0 }),
     [](const ::testing::TestParamInfo<MalformedRow>& row) { return std::string(row.param.name); });
 
 TEST(BindJson, AlphabeticalMembersAndNullWithoutAccounts)
 {
     EXPECT_EQ(SavedAccountStore::bindJson({}, QStringLiteral("1")),
               QByteArray("{\"UserInfoList\":{\"IsCancle\":\"1\",\"recentUser\":null}}\n"));
-    const QList<SavedAccount> accounts{
-        SavedAccount{QStringLiteral("A"), QStringLiteral("p"), QStringLiteral("1"), QStringLiteral("1"),
-                     QStringLiteral("9"), QStringLiteral("http://h/a.png")},
-        SavedAccount{QStringLiteral("B"), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8"),
-                     QString()}};
-    EXPECT_EQ(SavedAccountStore::bindJson(accounts, QStringLiteral("0")),
-              QByteArray("{\"UserInfoList\":{\"IsCancle\":\"0\",\"recentUser\":[{\"account\":\"A\",\"headImageUrl\":"
-                         "\"http://h/a.png\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"p\"},{\"account\":"
-                         "\"B\",\"headImageUrl\":\"\",\"isAutoLogin\":\"0\",\"isKeepPwd\":\"0\",\"password\":\"\"}]}}\n"));
+    const QList<SavedAccount> accounts { SavedAccount { QStringLiteral("A"), QStringLiteral("p"), QStringLiteral("1"),
+                                                        QStringLiteral("1"), QStringLiteral("9"),
+                                                        QStringLiteral("http://h/a.png") },
+                                         SavedAccount { QStringLiteral("B"), QString(), QStringLiteral("0"),
+                                                        QStringLiteral("0"), QStringLiteral("8"), QString() } };
+    EXPECT_EQ(
+        SavedAccountStore::bindJson(accounts, QStringLiteral("0")),
+        QByteArray("{\"UserInfoList\":{\"IsCancle\":\"0\",\"recentUser\":[{\"account\":\"A\",\"headImageUrl\":"
+                   "\"http://h/a.png\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"p\"},{\"account\":"
+                   "\"B\",\"headImageUrl\":\"\",\"isAutoLogin\":\"0\",\"isKeepPwd\":\"0\",\"password\":\"\"}]}}\n"));
 }
 
 struct MarkerRow
@@ -205,10 +210,12 @@ TEST_P(ClearCacheMarker, FirstWordExactlyTrue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClearCacheMarker,
-                         ::testing::Values(MarkerRow{"exact", "true", true}, MarkerRow{"leadingBlank", " true", true},
-                                           MarkerRow{"trailingWords", "true please\n", true},
-                                           MarkerRow{"capital", "True", false}, MarkerRow{"longer", "truex", false},
-                                           MarkerRow{"empty", "", false}, MarkerRow{"other", "false", false}),
+                         ::testing::Values(MarkerRow { "exact", "true", true },
+                                           MarkerRow { "leadingBlank", " true", true },
+                                           MarkerRow { "trailingWords", "true please\n", true },
+                                           MarkerRow { "capital", "True", false },
+                                           MarkerRow { "longer", "truex", false }, MarkerRow { "empty", "", false },
+                                           MarkerRow { "other", "false", false }),
                          [](const ::testing::TestParamInfo<MarkerRow>& row) { return std::string(row.param.name); });
 
 TEST(ClearCacheMarkerFile, MissingMarkerDoesNothing)
@@ -223,10 +230,11 @@ TEST(ClearCacheMarkerFile, MissingMarkerDoesNothing)
 TEST(UserInfo, ReadsDataClassesMessagesAndRights)
 {
     session::CurrentUser user;
-    const QByteArray info = "{\"userInfo\":{\"Data\":{\"Id\":\"u1\",\"Phone\":\"13800000000\",\"HeadImageUrl\":\"h\","
-                            "\"Coins\":120,\"Password\":\"pw\",\"VipLevel\":3,\"ClassInfo\":[{\"Id\":2,\"HasJoined\":true},"
-                            "{\"Id\":7,\"HasJoined\":true},{\"Id\":4,\"HasJoined\":false}]}},"
-                            "\"msgList\":[{\"Id\":1}],\"userRight\":[{\"Name\":\"n\",\"Action\":2,\"LinkUrl\":\"l\"}]}";
+    const QByteArray info
+        = "{\"userInfo\":{\"Data\":{\"Id\":\"u1\",\"Phone\":\"13800000000\",\"HeadImageUrl\":\"h\","
+          "\"Coins\":120,\"Password\":\"pw\",\"VipLevel\":3,\"ClassInfo\":[{\"Id\":2,\"HasJoined\":true},"
+          "{\"Id\":7,\"HasJoined\":true},{\"Id\":4,\"HasJoined\":false}]}},"
+          "\"msgList\":[{\"Id\":1}],\"userRight\":[{\"Name\":\"n\",\"Action\":2,\"LinkUrl\":\"l\"}]}";
     ASSERT_TRUE(account::UserInfoReader::read(info, user));
     EXPECT_EQ(user.id, QStringLiteral("u1"));
     EXPECT_EQ(user.phone, QStringLiteral("13800000000"));
@@ -283,8 +291,9 @@ TEST(UserSettingsFile, KeysOfTheIniFile)
     settings.setCancelRemind(QStringLiteral("1"));
     QFile f(settings.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[LogOut]\nLogOut=1\n[138PushID]\nPushID=42\n[MIP]\nmip=0A-1B-2C-3D-4E-5F\n"
-                                      "[SystemSet]\nCancelRemind=1\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("[LogOut]\nLogOut=1\n[138PushID]\nPushID=42\n[MIP]\nmip=0A-1B-2C-3D-4E-5F\n"
+                         "[SystemSet]\nCancelRemind=1\n"));
     EXPECT_EQ(settings.tipCheck(), QStringLiteral("0"));
     EXPECT_EQ(settings.cancelRemind(), QStringLiteral("1"));
 }
@@ -296,7 +305,7 @@ QByteArray deepArray(int depth)
 
 TEST_F(SavedAccountsTest, HostileFilesReadAsNoAccountsWithoutThrowing)
 {
-    for (int depth : {1100, 100000}) {
+    for (int depth : { 1100, 100000 }) {
         writeContent(QByteArray(QByteArray("{\"userinfolist\":") + deepArray(depth) + "}"));
         SavedAccountStore store(path());
         EXPECT_NO_THROW(store.load());
@@ -365,7 +374,7 @@ TEST(UserInfo, DeepNestingChangesNothingAndNeverThrows)
 {
     session::CurrentUser user;
     user.phone = QStringLiteral("kept");
-    for (int depth : {1100, 100000}) {
+    for (int depth : { 1100, 100000 }) {
         bool read = true;
         const QByteArray text = QByteArray("{\"userInfo\":{\"Data\":") + deepArray(depth) + "}}";
         EXPECT_NO_THROW(read = account::UserInfoReader::read(text, user));
@@ -376,13 +385,15 @@ TEST(UserInfo, DeepNestingChangesNothingAndNeverThrows)
 
 SavedAccount account(const char* name, const char* password, const char* keep, const char* autoLogin)
 {
-    return SavedAccount{QString::fromLatin1(name), QString::fromLatin1(password), QString::fromLatin1(autoLogin),
-                        QString::fromLatin1(keep), QStringLiteral("20261201090000"), QStringLiteral("http://img/") + QString::fromLatin1(name)};
+    return SavedAccount { QString::fromLatin1(name),        QString::fromLatin1(password),
+                          QString::fromLatin1(autoLogin),   QString::fromLatin1(keep),
+                          QStringLiteral("20261201090000"), QStringLiteral("http://img/") + QString::fromLatin1(name) };
 }
 
 TEST(SettingsSave, TheCurrentAccountFirstWithTheChoicesTheOthersUnchanged)
 {
-    const QList<SavedAccount> loaded{account("B", "pb", "1", "1"), account("A", "old", "0", "0"), account("C", "", "0", "0")};
+    const QList<SavedAccount> loaded { account("B", "pb", "1", "1"), account("A", "old", "0", "0"),
+                                       account("C", "", "0", "0") };
     // Autostart on: auto-login and the kept password.
     QList<SavedAccount> out = SavedAccountStore::withSettings(loaded, QStringLiteral("A"), QStringLiteral("new"),
                                                               QStringLiteral("1"), QStringLiteral("1"));

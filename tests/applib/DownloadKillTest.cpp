@@ -49,8 +49,7 @@ bool endsInTrailer(const std::string& file)
 {
     const DownloadTrailer trailer = shellTrailer();
     const auto size = static_cast<size_t>(trailer.size());
-    return file.size() >= size
-        && trailer.matches(QByteArray::fromStdString(file.substr(file.size() - size)));
+    return file.size() >= size && trailer.matches(QByteArray::fromStdString(file.substr(file.size() - size)));
 }
 
 pid_t startProbe(const std::string& url, const std::string& path)
@@ -147,7 +146,8 @@ struct TracedWrite
 
 std::vector<TracedWrite> readTrace(const std::string& path)
 {
-    static const std::regex line(R"re(^pwrite64\(\d+, "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+), (\d+)\) = (\d+|\?))re");
+    static const std::regex line(
+        R"re(^pwrite64\(\d+, "((?:\\x[0-9a-f]{2})*)"(?:\.\.\.)?, (\d+), (\d+)\) = (\d+|\?))re");
     std::vector<TracedWrite> writes;
     std::ifstream in(path);
     std::string text;
@@ -171,9 +171,21 @@ std::vector<TracedWrite> readTrace(const std::string& path)
 // its writes logged to tracePath. The exit status: 128 + 9 when it was killed.
 int runProbeKilledAtWrite(const std::string& url, const std::string& path, int nth, const std::string& tracePath)
 {
-    std::vector<std::string> args { "strace", "-qq", "-xx", "-s", "44", "-o", tracePath, "-e", "trace=pwrite64",
-                                    "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(nth),
-                                    KAVREN_DOWNLOAD_PROBE, url, path, kKey };
+    std::vector<std::string> args { "strace",
+                                    "-qq",
+                                    "-xx",
+                                    "-s",
+                                    "44",
+                                    "-o",
+                                    tracePath,
+                                    "-e",
+                                    "trace=pwrite64",
+                                    "-e",
+                                    "inject=pwrite64:signal=KILL:when=" + std::to_string(nth),
+                                    KAVREN_DOWNLOAD_PROBE,
+                                    url,
+                                    path,
+                                    kKey };
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -196,8 +208,8 @@ bool straceCanKill()
     argv.push_back(nullptr);
     pid_t pid = -1;
     int status = 0;
-    return posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) == 0 && ::waitpid(pid, &status, 0) == pid
-        && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) == 0
+        && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct StartCase
@@ -236,7 +248,8 @@ TEST_P(KilledBeforeEachWrite, ResumesNeverBeforeTheLastFinishedTrailer)
         if (from < 0)
             ::unlink(QFile::encodeName(local).constData());
         else
-            FileService::writeFile(local, content.substr(0, static_cast<size_t>(from)) + trailer.bytes(from).toStdString());
+            FileService::writeFile(local,
+                                   content.substr(0, static_cast<size_t>(from)) + trailer.bytes(from).toStdString());
 
         const int killedCall = runProbeKilledAtWrite(url, local.toStdString(), nth, tracePath);
         ++calls;
@@ -282,8 +295,7 @@ pid_t startProbeWithFileLimit(const std::string& url, const std::string& path, r
     std::signal(SIGXFSZ, SIG_IGN); // a failing write, not a signal
     const rlimit cap { limit, limit };
     ::setrlimit(RLIMIT_FSIZE, &cap);
-    ::execl(KAVREN_DOWNLOAD_PROBE, KAVREN_DOWNLOAD_PROBE, url.c_str(), path.c_str(), kKey,
-            static_cast<char*>(nullptr));
+    ::execl(KAVREN_DOWNLOAD_PROBE, KAVREN_DOWNLOAD_PROBE, url.c_str(), path.c_str(), kKey, static_cast<char*>(nullptr));
     ::_exit(127);
 }
 

@@ -106,8 +106,8 @@ protected:
     void run(const QString& path, const PartialFile::Writer& writer) const
     {
         PartialFile file(path, trailer(), writer);
-        ASSERT_EQ(file.open(), GetParam().resumedFrom < 0 ? PartialFile::OpenResult::Fresh
-                                                          : PartialFile::OpenResult::Resumed);
+        ASSERT_EQ(file.open(),
+                  GetParam().resumedFrom < 0 ? PartialFile::OpenResult::Fresh : PartialFile::OpenResult::Resumed);
         ASSERT_EQ(file.length(), start());
         for (qint64 at = start(); at < start() + GetParam().received; at += GetParam().pieceSize) {
             const qint64 size = std::min(GetParam().pieceSize, start() + GetParam().received - at);
@@ -183,17 +183,17 @@ TEST_P(KillAtAnyMoment, ResumesFromRightBytesNeverBeforeTheLastTrailer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KillAtAnyMoment,
-    ::testing::Values(
-        // Blocks fill up (1 MiB) and the rest is written when the call stops.
-        KillCase { "freshFile", false, -1, 2 * PartialFile::kBlockBytes + 70000, 65536 },
-        KillCase { "resumedFile", false, 5000, 2 * PartialFile::kBlockBytes + 3000, 100000 },
-        // The old trailer lies across a page boundary; the block that replaces it is short.
-        KillCase { "resumedTrailerAcrossPages", false, 3 * kPage - 20, 500, 500 },
-        // Where a full block would end, the new trailer would lie across a page boundary.
-        KillCase { "updaterFormBlockEndsAcrossPages", true, 2 * kPage - 42, PartialFile::kBlockBytes + 123, 4096 }),
-    [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KillAtAnyMoment,
+                         ::testing::Values(
+                             // Blocks fill up (1 MiB) and the rest is written when the call stops.
+                             KillCase { "freshFile", false, -1, 2 * PartialFile::kBlockBytes + 70000, 65536 },
+                             KillCase { "resumedFile", false, 5000, 2 * PartialFile::kBlockBytes + 3000, 100000 },
+                             // The old trailer lies across a page boundary; the block that replaces it is short.
+                             KillCase { "resumedTrailerAcrossPages", false, 3 * kPage - 20, 500, 500 },
+                             // Where a full block would end, the new trailer would lie across a page boundary.
+                             KillCase { "updaterFormBlockEndsAcrossPages", true, 2 * kPage - 42,
+                                        PartialFile::kBlockBytes + 123, 4096 }),
+                         [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
 
 // Page-cache folios take their size from the writes that create them, and large ones are slow
 // to fill on a virtual machine that hands free memory back to its host: every write, however
@@ -209,7 +209,8 @@ TEST(PartialFileWrites, StayWithinOneAlignedSliceEach)
         const qint64 start = std::max<qint64>(resumedFrom, 0);
         ::unlink(QFile::encodeName(path).constData());
         if (resumedFrom >= 0)
-            FileService::writeFile(path, content.substr(0, static_cast<size_t>(start)) + trailer.bytes(start).toStdString());
+            FileService::writeFile(path,
+                                   content.substr(0, static_cast<size_t>(start)) + trailer.bytes(start).toStdString());
 
         std::vector<std::pair<qint64, qint64>> writes; // offset, size
         PartialFile file(path, trailer, [&](int fd, const char* data, qint64 size, qint64 offset) {
@@ -219,7 +220,8 @@ TEST(PartialFileWrites, StayWithinOneAlignedSliceEach)
         file.open();
         ASSERT_TRUE(file.append(content.data() + start, 2 * PartialFile::kBlockBytes + 777));
         ASSERT_TRUE(file.complete());
-        EXPECT_TRUE(FileService::readFile(path) == content.substr(0, static_cast<size_t>(start + 2 * PartialFile::kBlockBytes + 777)));
+        EXPECT_TRUE(FileService::readFile(path)
+                    == content.substr(0, static_cast<size_t>(start + 2 * PartialFile::kBlockBytes + 777)));
 
         qint64 payloadWritten = 0;
         for (const auto& [offset, size] : writes) {

@@ -41,16 +41,16 @@ void PrintTo(const Picture& picture, std::ostream* os)
 // What the windows cut the pictures into; a picture drawn at another size or with another
 // number of looks shows stretched or cut in the wrong place.
 const Picture kPictures[] = {
-    {"applicationIcon", 128, 256, 256, 1, false}, {"headerBand", 149, 1280, 90, 1, true},
-    {"servicesPage", 150, 102, 90, 4, false},     {"coursesPage", 151, 102, 90, 4, false},
-    {"softwarePage", 152, 102, 90, 4, false},     {"close", 155, 11, 15, 3, false},
-    {"minimise", 156, 11, 15, 3, false},          {"menu", 157, 10, 15, 3, false},
-    {"maximise", 159, 11, 15, 3, false},          {"popupClose", 170, 13, 13, 3, false},
-    {"overlayClose", 172, 29, 26, 3, false},      {"popupHeader", 173, 812, 45, 1, true},
-    {"messageIcon", 174, 22, 19, 1, false},       {"noticeIcon", 175, 30, 28, 1, false},
-    {"smallWindowIcon", 178, 20, 20, 1, false},   {"smallMaximise", 179, 13, 12, 3, false},
-    {"restore", 180, 12, 15, 3, false},           {"userCentrePage", 181, 102, 90, 4, false},
-    {"exchangePage", 183, 102, 90, 4, false},
+    { "applicationIcon", 128, 256, 256, 1, false }, { "headerBand", 149, 1280, 90, 1, true },
+    { "servicesPage", 150, 102, 90, 4, false },     { "coursesPage", 151, 102, 90, 4, false },
+    { "softwarePage", 152, 102, 90, 4, false },     { "close", 155, 11, 15, 3, false },
+    { "minimise", 156, 11, 15, 3, false },          { "menu", 157, 10, 15, 3, false },
+    { "maximise", 159, 11, 15, 3, false },          { "popupClose", 170, 13, 13, 3, false },
+    { "overlayClose", 172, 29, 26, 3, false },      { "popupHeader", 173, 812, 45, 1, true },
+    { "messageIcon", 174, 22, 19, 1, false },       { "noticeIcon", 175, 30, 28, 1, false },
+    { "smallWindowIcon", 178, 20, 20, 1, false },   { "smallMaximise", 179, 13, 12, 3, false },
+    { "restore", 180, 12, 15, 3, false },           { "userCentrePage", 181, 102, 90, 4, false },
+    { "exchangePage", 183, 102, 90, 4, false },
 };
 
 class CompiledPicture : public ::testing::TestWithParam<Picture>
@@ -106,7 +106,7 @@ TEST(CompiledArtwork, HoldsExactlyThePicturesListed)
 
 // --- Menu bitmaps -----------------------------------------------------------------------------
 
-const char* const kMenuBitmaps[] = {"4-0", "4-1", "4-2", "4-3", "4-4", "0-1", "0-2", "0-3", "0-4", "0-5", "0-6"};
+const char* const kMenuBitmaps[] = { "4-0", "4-1", "4-2", "4-3", "4-4", "0-1", "0-2", "0-3", "0-4", "0-5", "0-6" };
 
 const int kBmpHeaderSize = 14 + 40;
 const int kMenuBitmapBytes = kBmpHeaderSize + 16 * 16 * 3;
@@ -175,8 +175,8 @@ TEST(MenuBitmaps, InstallToAppIconMenuBesideThePrograms)
     ASSERT_TRUE(prefix.isValid());
     QProcess install;
     install.start(QStringLiteral(KAVREN_CMAKE_COMMAND),
-                  {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix.path(), QStringLiteral("-P"),
-                   QStringLiteral(KAVREN_BINARY_DIR "/assets/cmake_install.cmake")});
+                  { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix.path(), QStringLiteral("-P"),
+                    QStringLiteral(KAVREN_BINARY_DIR "/assets/cmake_install.cmake") });
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
     for (const char* name : kMenuBitmaps) {
@@ -207,7 +207,7 @@ QMap<QString, QByteArray> filesBelow(const QString& dir)
 {
     QMap<QString, QByteArray> files;
     const QDir root(dir);
-    for (const QString& sub : {QStringLiteral("png"), QStringLiteral("menu")}) {
+    for (const QString& sub : { QStringLiteral("png"), QStringLiteral("menu") }) {
         for (const QString& name : QDir(root.filePath(sub)).entryList(QDir::Files))
             files.insert(sub + QLatin1Char('/') + name, readFile(root.filePath(sub + QLatin1Char('/') + name)));
     }
@@ -219,9 +219,9 @@ TEST(ArtworkGenerator, DrawsTheSameBytesOnEveryRun)
     QTemporaryDir first;
     QTemporaryDir second;
     ASSERT_TRUE(first.isValid() && second.isValid());
-    for (const QTemporaryDir* dir : {&first, &second}) {
-        ASSERT_TRUE(runGenerator({dir->path()}));
-        ASSERT_TRUE(runGenerator({QStringLiteral("--menu"), dir->filePath(QStringLiteral("menu"))}));
+    for (const QTemporaryDir* dir : { &first, &second }) {
+        ASSERT_TRUE(runGenerator({ dir->path() }));
+        ASSERT_TRUE(runGenerator({ QStringLiteral("--menu"), dir->filePath(QStringLiteral("menu")) }));
     }
     const QMap<QString, QByteArray> a = filesBelow(first.path());
     const QMap<QString, QByteArray> b = filesBelow(second.path());

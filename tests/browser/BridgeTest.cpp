@@ -8,15 +8,15 @@
 #include "browser/PageCalls.h"
 #include "browser/PopupRouter.h"
 #include "devservice/DevService.h"
-#include "platform/gui/Prompts.h"
 #include "platform/DesktopOpener.h"
+#include "platform/gui/Prompts.h"
 #include "tests/browser/RecordingCommands.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,8 +71,7 @@ public:
     void onPopup(const QString& url) override { popups.append(url); }
 };
 
-template <typename Done>
-bool spinUntil(Done done, int timeoutMs = 20000)
+template <typename Done> bool spinUntil(Done done, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -103,7 +102,8 @@ protected:
         m_host = std::make_unique<QWidget>();
         m_host->resize(800, 600);
         m_handler = std::make_unique<ClientHandler>(*m_runtime);
-        m_handler->createBrowser(m_host.get(), QRect(0, 0, 800, 600), s_server->url(QStringLiteral("test/bridge.html")));
+        m_handler->createBrowser(m_host.get(), QRect(0, 0, 800, 600),
+                                 s_server->url(QStringLiteral("test/bridge.html")));
         m_host->show();
         ASSERT_TRUE(spinUntil([this] { return !m_events.loads.isEmpty(); })) << "test page did not load";
     }
@@ -146,7 +146,8 @@ QStringList effectsOf(const QStringList& calls)
 {
     QStringList effects;
     for (const QString& call : calls) {
-        if (!call.startsWith(QLatin1String("installedVersionsText")) && !call.startsWith(QLatin1String("macAddressText")))
+        if (!call.startsWith(QLatin1String("installedVersionsText"))
+            && !call.startsWith(QLatin1String("macAddressText")))
             effects.append(call);
     }
     return effects;
@@ -155,8 +156,7 @@ QStringList effectsOf(const QStringList& calls)
 TEST_F(BridgeTest, AnswersReachPageScriptWithTheirTypes)
 {
     m_shell.versions = QStringLiteral("[\n   {\n      \"Id\" : \"7\",\n      \"Version\" : \"1.0\"\n   }\n]\n");
-    EXPECT_EQ(eval(QStringLiteral("pm.GetSoftVersion()")).toString(),
-              browser::PageCalls::base64Utf8(m_shell.versions));
+    EXPECT_EQ(eval(QStringLiteral("pm.GetSoftVersion()")).toString(), browser::PageCalls::base64Utf8(m_shell.versions));
     EXPECT_EQ(eval(QStringLiteral("pm.GetMacAddressInfo()")).toString(), m_shell.mac);
     m_shell.mac.clear();
     EXPECT_EQ(eval(QStringLiteral("typeof pm.GetMacAddressInfo() + ':' + pm.GetMacAddressInfo()")).toString(),
@@ -172,19 +172,21 @@ TEST_F(BridgeTest, AnswersReachPageScriptWithTheirTypes)
                   .toString(),
               QStringLiteral("5,2,1,0"));
     ASSERT_TRUE(spinUntil([this] { return effectsOf(m_shell.calls).size() >= 3; }));
-    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(2)"), QStringLiteral("cancelAllDownloads(2)"),
-                                                     QStringLiteral("runInPage(2,f())")}));
+    EXPECT_EQ(effectsOf(m_shell.calls),
+              (QStringList { QStringLiteral("changePage(2)"), QStringLiteral("cancelAllDownloads(2)"),
+                             QStringLiteral("runInPage(2,f())") }));
 }
 
 TEST_F(BridgeTest, WrappersFillMissingArgumentsAndWindowFunctionsPassAll)
 {
-    eval(QStringLiteral("pm.Login('{\"a\":1}'); pm.ShowMessage(); pm.ChangePage(2, 'extra'); "
-                        "CB_CustomFunction('abc', 2); CB_CustomFunction(7); CB_CustomFunction(1, 2, 3, 4, 5, 6, 7, 8);"));
+    eval(QStringLiteral(
+        "pm.Login('{\"a\":1}'); pm.ShowMessage(); pm.ChangePage(2, 'extra'); "
+        "CB_CustomFunction('abc', 2); CB_CustomFunction(7); CB_CustomFunction(1, 2, 3, 4, 5, 6, 7, 8);"));
     ASSERT_TRUE(spinUntil([this] { return m_shell.calls.size() >= 4; }));
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(m_shell.calls, (QStringList{QStringLiteral("loginStep({\"a\":1},0,0)"),
-                                          QStringLiteral("setStartPage(0,1)"), QStringLiteral("changePage(2)"),
-                                          QStringLiteral("reloadPage(2)")}));
+    EXPECT_EQ(m_shell.calls,
+              (QStringList { QStringLiteral("loginStep({\"a\":1},0,0)"), QStringLiteral("setStartPage(0,1)"),
+                             QStringLiteral("changePage(2)"), QStringLiteral("reloadPage(2)") }));
 }
 
 TEST_F(BridgeTest, EffectsRunAfterTheCallReturnedInOrder)
@@ -197,7 +199,8 @@ TEST_F(BridgeTest, EffectsRunAfterTheCallReturnedInOrder)
     };
     eval(QStringLiteral("pm.ChangePage(3); CB_CustomFunction(0, 3); window.macSeen = pm.GetMacAddressInfo();"));
     ASSERT_TRUE(spinUntil([this] { return effectsOf(m_shell.calls).size() >= 2; }));
-    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(3)"), QStringLiteral("reloadPage(3)")}));
+    EXPECT_EQ(effectsOf(m_shell.calls),
+              (QStringList { QStringLiteral("changePage(3)"), QStringLiteral("reloadPage(3)") }));
     EXPECT_TRUE(ran.contains(QStringLiteral("macAddressText inside"))) << ran.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(ran.contains(QStringLiteral("changePage after"))) << ran.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(ran.contains(QStringLiteral("reloadPage after"))) << ran.join(QLatin1Char(',')).toStdString();
@@ -207,26 +210,28 @@ TEST_F(BridgeTest, EffectsRunAfterTheCallReturnedInOrder)
 TEST_F(BridgeTest, BadInputFromScriptDoesNothingAndNeverThrows)
 {
     const QString huge = QStringLiteral("'x'.repeat(1 << 20)"); // a megabyte of text
-    const QVariant result = eval(QStringLiteral(
-        "var errors = 0; function t(f) { try { f(); } catch (e) { ++errors; } }"
-        "t(function () { pm.SetTopData(%1); });"
-        "t(function () { pm.CheckOnLine(null); pm.CheckOnLine(undefined); pm.CheckOnLine(12); });"
-        "t(function () { pm.CloseCurrentDlg('3'); pm.ChangePage({}); pm.OpenUrl(function () {}, 1); });"
-        "t(function () { ExJs(); ExJs(1, 2, 3); ExJs('99999999999999999999'); ExJs(NaN); });"
-        "t(function () { CB_ExJsWithContext(); CB_ExJsWithContext(Infinity, Symbol === undefined ? 1 : 'f'); });"
-        "t(function () { CB_CustomFunction(); CB_CustomFunction([], {}, null, undefined); });"
-        "var m = %2; t(function () { window.unknownAnswer = String(prompt(m + 'C{\"n\":\"Nope\",\"a\":[]}')); });"
-        "t(function () { window.brokenAnswer = String(prompt(m + 'C{not json') + prompt(m + 'X') + prompt(m)); });"
-        "t(function () { prompt(m + 'P{\"n\":\"ChangePage\",\"a\":[{\"t\":\"n\",\"v\":8}'); });"
-        "errors;")
-                                           .arg(huge, QStringLiteral("'\\x01kavren-bridge\\x01'")));
+    const QVariant result = eval(
+        QStringLiteral(
+            "var errors = 0; function t(f) { try { f(); } catch (e) { ++errors; } }"
+            "t(function () { pm.SetTopData(%1); });"
+            "t(function () { pm.CheckOnLine(null); pm.CheckOnLine(undefined); pm.CheckOnLine(12); });"
+            "t(function () { pm.CloseCurrentDlg('3'); pm.ChangePage({}); pm.OpenUrl(function () {}, 1); });"
+            "t(function () { ExJs(); ExJs(1, 2, 3); ExJs('99999999999999999999'); ExJs(NaN); });"
+            "t(function () { CB_ExJsWithContext(); CB_ExJsWithContext(Infinity, Symbol === undefined ? 1 : 'f'); });"
+            "t(function () { CB_CustomFunction(); CB_CustomFunction([], {}, null, undefined); });"
+            "var m = %2; t(function () { window.unknownAnswer = String(prompt(m + 'C{\"n\":\"Nope\",\"a\":[]}')); });"
+            "t(function () { window.brokenAnswer = String(prompt(m + 'C{not json') + prompt(m + 'X') + prompt(m)); });"
+            "t(function () { prompt(m + 'P{\"n\":\"ChangePage\",\"a\":[{\"t\":\"n\",\"v\":8}'); });"
+            "errors;")
+            .arg(huge, QStringLiteral("'\\x01kavren-bridge\\x01'")));
     EXPECT_EQ(result.toInt(), 0);
     spinUntil([] { return false; }, 300);
     m_shell.calls = effectsOf(m_shell.calls);
     ASSERT_EQ(m_shell.calls.size(), 5) << m_shell.calls.join(QLatin1Char('\n')).left(300).toStdString();
     EXPECT_EQ(m_shell.calls.at(0).size(), QStringLiteral("setTopData()").size() + (1 << 20));
-    EXPECT_EQ(m_shell.calls.mid(1), (QStringList{QStringLiteral("closeCurrentDialog(0)"), QStringLiteral("changePage(0)"),
-                                                 QStringLiteral("showUrlInOverlay()"), QStringLiteral("runInPage(0,f())")}));
+    EXPECT_EQ(m_shell.calls.mid(1),
+              (QStringList { QStringLiteral("closeCurrentDialog(0)"), QStringLiteral("changePage(0)"),
+                             QStringLiteral("showUrlInOverlay()"), QStringLiteral("runInPage(0,f())") }));
     EXPECT_EQ(eval(QStringLiteral("window.unknownAnswer + '|' + window.brokenAnswer")).toString(),
               QStringLiteral("{\"t\":\"u\"}|{\"t\":\"u\"}{\"t\":\"u\"}{\"t\":\"u\"}"));
 }
@@ -245,7 +250,7 @@ TEST_F(BridgeTest, DeeplyNestedCallsAreRefusedAndTheBridgeGoesOn)
     EXPECT_EQ(answers.toString(), QStringLiteral("{\"t\":\"u\"}|{\"t\":\"u\"}"));
     eval(QStringLiteral("pm.ChangePage(4); true"));
     ASSERT_TRUE(spinUntil([this] { return !effectsOf(m_shell.calls).isEmpty(); }));
-    EXPECT_EQ(effectsOf(m_shell.calls), QStringList{QStringLiteral("changePage(4)")});
+    EXPECT_EQ(effectsOf(m_shell.calls), QStringList { QStringLiteral("changePage(4)") });
 }
 
 TEST_F(BridgeTest, LongArgumentsAndAnswersTravelWhole)
@@ -263,9 +268,9 @@ TEST_F(BridgeTest, LongArgumentsAndAnswersTravelWhole)
 
 TEST_F(BridgeTest, PageReplacingPromptKeepsTheBridge)
 {
-    EXPECT_EQ(eval(QStringLiteral("window.prompt = function () { return 'hijacked'; }; pm.GetMacAddressInfo()"))
-                  .toString(),
-              m_shell.mac);
+    EXPECT_EQ(
+        eval(QStringLiteral("window.prompt = function () { return 'hijacked'; }; pm.GetMacAddressInfo()")).toString(),
+        m_shell.mac);
 }
 
 TEST_F(BridgeTest, ForceLoginAsksTheUserWhileThePageWaits)
@@ -278,7 +283,7 @@ TEST_F(BridgeTest, ForceLoginAsksTheUserWhileThePageWaits)
         return question.resultText() == QLatin1String("ok");
     };
     int asked = 0;
-    for (const char* answer : {"ok", "cancel", "close"}) {
+    for (const char* answer : { "ok", "cancel", "close" }) {
         platform::Prompts::setAnswerer([&, answer](const platform::PromptInfo&) {
             ++asked;
             return QString::fromLatin1(answer);
@@ -311,10 +316,12 @@ TEST_P(EvalBoolTest, OnlyBooleanTrueCounts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EvalBoolTest,
-                         ::testing::Values(EvalRow{"booleanTrue", "1 < 2", true}, EvalRow{"booleanFalse", "false", false},
-                                           EvalRow{"number", "1", false}, EvalRow{"string", "'yes'", false},
-                                           EvalRow{"nothing", "undefined", false}, EvalRow{"thrown", "(function(){throw 1})()", false},
-                                           EvalRow{"objectTrue", "({ok: true})", false}),
+                         ::testing::Values(EvalRow { "booleanTrue", "1 < 2", true },
+                                           EvalRow { "booleanFalse", "false", false }, EvalRow { "number", "1", false },
+                                           EvalRow { "string", "'yes'", false },
+                                           EvalRow { "nothing", "undefined", false },
+                                           EvalRow { "thrown", "(function(){throw 1})()", false },
+                                           EvalRow { "objectTrue", "({ok: true})", false }),
                          [](const ::testing::TestParamInfo<EvalRow>& row) { return std::string(row.param.name); });
 
 TEST_F(BridgeTest, QuestionTemplatesAskThePageHooks)
@@ -325,9 +332,12 @@ TEST_F(BridgeTest, QuestionTemplatesAskThePageHooks)
     EXPECT_FALSE(m_handler->evalBool(PageCalls::pageChangeQuestion(1, 2))) << "a string must not allow the change";
     // Without the hook the closing questions answer true; the exists-test answers false.
     EXPECT_TRUE(m_handler->evalBool(PageCalls::overlayClosingQuestion(1)));
-    EXPECT_FALSE(m_handler->evalBool(PageCalls::existsTest(QStringLiteral("pmw"), QStringLiteral("pmw.ImgBtnRefresh_Click"))));
-    EXPECT_TRUE(m_handler->evalBool(PageCalls::existsTest(QStringLiteral("pmw"), QStringLiteral("pmw.FrmValidate_Closing"))));
-    EXPECT_FALSE(m_handler->evalBool(PageCalls::callIfExists(QStringLiteral("pmw"), QStringLiteral("pmw.DevTool_BeforeShow"))));
+    EXPECT_FALSE(
+        m_handler->evalBool(PageCalls::existsTest(QStringLiteral("pmw"), QStringLiteral("pmw.ImgBtnRefresh_Click"))));
+    EXPECT_TRUE(
+        m_handler->evalBool(PageCalls::existsTest(QStringLiteral("pmw"), QStringLiteral("pmw.FrmValidate_Closing"))));
+    EXPECT_FALSE(
+        m_handler->evalBool(PageCalls::callIfExists(QStringLiteral("pmw"), QStringLiteral("pmw.DevTool_BeforeShow"))));
 }
 
 TEST_F(BridgeTest, HangingPageIsGivenUpAfterFiveSecondsWhileEventsFlow)
@@ -372,7 +382,7 @@ TEST_F(BridgeTest, WindowOpenReportsTheAddressWithoutOpeningAWindow)
     const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
     eval(QStringLiteral("window.open('http://127.0.0.1:9/elsewhere.html'); true"));
     ASSERT_TRUE(spinUntil([this] { return !m_events.popups.isEmpty(); }));
-    EXPECT_EQ(m_events.popups, QStringList{QStringLiteral("http://127.0.0.1:9/elsewhere.html")});
+    EXPECT_EQ(m_events.popups, QStringList { QStringLiteral("http://127.0.0.1:9/elsewhere.html") });
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 }
 
@@ -403,8 +413,8 @@ TEST_F(BridgeTest, PopupGoesToOverlayWhenOpenElseToDefaultBrowser)
     router.route(QStringLiteral("http://a.test/"));
     overlayOpen = true;
     router.route(QStringLiteral("http://b.test/"));
-    EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("http://a.test/")});
-    EXPECT_EQ(overlay, QStringList{QStringLiteral("http://b.test/")});
+    EXPECT_EQ(desktop.opened, QStringList { QStringLiteral("http://a.test/") });
+    EXPECT_EQ(overlay, QStringList { QStringLiteral("http://b.test/") });
 }
 
 TEST_F(BridgeTest, DevToolsOpenInTheirOwnWindow)
@@ -429,13 +439,15 @@ TEST_F(BridgeTest, FrameOfAnotherOriginReachesNoCommand)
                         "f.src = src; document.body.appendChild(f); }); true")
              .arg(foreign, own));
     ASSERT_TRUE(spinUntil([this] { return eval(QStringLiteral("window.frameReports.length")).toInt() == 2; }));
-    const QString reports =
-        QString::fromUtf8(QJsonDocument::fromVariant(eval(QStringLiteral("window.frameReports"))).toJson(QJsonDocument::Compact));
-    EXPECT_TRUE(reports.contains(QStringLiteral("{\"mac\":\"undefined\",\"version\":\"undefined\"}"))) << reports.toStdString();
+    const QString reports = QString::fromUtf8(
+        QJsonDocument::fromVariant(eval(QStringLiteral("window.frameReports"))).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(reports.contains(QStringLiteral("{\"mac\":\"undefined\",\"version\":\"undefined\"}")))
+        << reports.toStdString();
     EXPECT_TRUE(reports.contains(QStringLiteral("\"mac\":\"%1\"").arg(m_shell.mac))) << reports.toStdString();
     spinUntil([] { return false; }, 300);
     // Only the frame of our own origin changed the page and ended the shell.
-    EXPECT_EQ(effectsOf(m_shell.calls), (QStringList{QStringLiteral("changePage(9)"), QStringLiteral("exitShell()")}));
+    EXPECT_EQ(effectsOf(m_shell.calls),
+              (QStringList { QStringLiteral("changePage(9)"), QStringLiteral("exitShell()") }));
 }
 
 TEST_F(BridgeTest, LoadEndsReachTheOwnerWithTheirAddress)
@@ -443,7 +455,7 @@ TEST_F(BridgeTest, LoadEndsReachTheOwnerWithTheirAddress)
     m_events.loads.clear();
     m_handler->loadUrl(s_server->url(QStringLiteral("Course/Index")));
     ASSERT_TRUE(spinUntil([this] { return !m_events.loads.isEmpty(); }));
-    EXPECT_EQ(m_events.loads, QStringList{s_server->url(QStringLiteral("Course/Index"))});
+    EXPECT_EQ(m_events.loads, QStringList { s_server->url(QStringLiteral("Course/Index")) });
 }
 
 } // namespace

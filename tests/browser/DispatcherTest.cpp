@@ -187,9 +187,9 @@ TEST(Dispatcher, TheLoginAndItsStartPageTakeEffectInsideTheCall)
     RecordingCommands shell;
     DirectSink sink(shell.handlers);
     ClientV8ExtensionHandler dispatcher(sink);
-    dispatcher.execute(QStringLiteral("Login"), {S("{}"), S("1"), S("1"), N(3), B(true)});
-    EXPECT_EQ(sink.ranDuringCall, (QStringList{QStringLiteral("loginStep"), QStringLiteral("setStartPage")}));
-    dispatcher.execute(QStringLiteral("ChangePage"), {N(3)});
+    dispatcher.execute(QStringLiteral("Login"), { S("{}"), S("1"), S("1"), N(3), B(true) });
+    EXPECT_EQ(sink.ranDuringCall, (QStringList { QStringLiteral("loginStep"), QStringLiteral("setStartPage") }));
+    dispatcher.execute(QStringLiteral("ChangePage"), { N(3) });
     EXPECT_EQ(sink.ranDuringCall.size(), 2) << "an ordinary effect runs after the call";
 }
 
@@ -238,18 +238,15 @@ TEST_P(Accessors, ReadLikeScriptRuntime)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Accessors,
-    ::testing::Values(AccessorRow{"string", S("12"), "12", 0, 0, false},
-                      AccessorRow{"integer", N(12), "", 12, 12, false},
-                      AccessorRow{"negative", N(-3), "", -3, 0, false},
-                      AccessorRow{"fraction", N(2.5), "", 0, 0, false},
-                      AccessorRow{"aboveInt", N(3000000000.0), "", 0, 3000000000u, false},
-                      AccessorRow{"aboveUInt", N(5000000000.0), "", 0, 0, false},
-                      AccessorRow{"notANumber", N(std::numeric_limits<double>::quiet_NaN()), "", 0, 0, false},
-                      AccessorRow{"true", B(true), "", 0, 0, true},
-                      AccessorRow{"false", B(false), "", 0, 0, false},
-                      AccessorRow{"null", L, "", 0, 0, false},
-                      AccessorRow{"undefined", U, "", 0, 0, false},
-                      AccessorRow{"object", ScriptValue::object(), "", 0, 0, false}),
+    ::testing::Values(
+        AccessorRow { "string", S("12"), "12", 0, 0, false }, AccessorRow { "integer", N(12), "", 12, 12, false },
+        AccessorRow { "negative", N(-3), "", -3, 0, false }, AccessorRow { "fraction", N(2.5), "", 0, 0, false },
+        AccessorRow { "aboveInt", N(3000000000.0), "", 0, 3000000000u, false },
+        AccessorRow { "aboveUInt", N(5000000000.0), "", 0, 0, false },
+        AccessorRow { "notANumber", N(std::numeric_limits<double>::quiet_NaN()), "", 0, 0, false },
+        AccessorRow { "true", B(true), "", 0, 0, true }, AccessorRow { "false", B(false), "", 0, 0, false },
+        AccessorRow { "null", L, "", 0, 0, false }, AccessorRow { "undefined", U, "", 0, 0, false },
+        AccessorRow { "object", ScriptValue::object(), "", 0, 0, false }),
     [](const ::testing::TestParamInfo<AccessorRow>& row) { return std::string(row.param.name); });
 
 TEST(Dispatcher, LeadingIntegerReadsLikeAtoi)

@@ -42,16 +42,18 @@ protected:
     // Presses the button with that text on the app's card in the catalogue page.
     bool press(const QString& id, const QString& text)
     {
-        return m_session.runIn(kCatalogue, QStringLiteral("(function () { var b = Array.prototype.slice.call("
-                                                          "document.querySelectorAll('#app-%1 .actions button')).filter("
-                                                          "function (x) { return x.textContent === '%2'; })[0]; "
-                                                          "if (!b) throw new Error('no button %2 for %1'); b.click(); })()")
-                                               .arg(id, text));
+        return m_session.runIn(kCatalogue,
+                               QStringLiteral("(function () { var b = Array.prototype.slice.call("
+                                              "document.querySelectorAll('#app-%1 .actions button')).filter("
+                                              "function (x) { return x.textContent === '%2'; })[0]; "
+                                              "if (!b) throw new Error('no button %2 for %1'); b.click(); })()")
+                                   .arg(id, text));
     }
     void throttle(const QString& archive, int bytesPerSecond)
     {
-        m_session.service().post(QStringLiteral("control/files"),
-                                 QStringLiteral("{\"path\":\"/files/apps/%1\",\"throttle\":%2}").arg(archive).arg(bytesPerSecond).toUtf8());
+        m_session.service().post(
+            QStringLiteral("control/files"),
+            QStringLiteral("{\"path\":\"/files/apps/%1\",\"throttle\":%2}").arg(archive).arg(bytesPerSecond).toUtf8());
     }
     // The page calls of one function, in order.
     QList<PageCall> calls(const QString& function)
@@ -90,7 +92,8 @@ protected:
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool isPid = false;
             const qint64 pid = entry.toLongLong(&isPid);
-            if (isPid && !canonical.isEmpty() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == canonical)
+            if (isPid && !canonical.isEmpty()
+                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == canonical)
                 pids.append(pid);
         }
         return pids;
@@ -117,7 +120,8 @@ TEST_F(AppLibraryTest, TwoDownloadsRunTheThirdWaitsAndStartsWhenOneFinishes)
     ASSERT_TRUE(press(QStringLiteral("8"), QStringLiteral("安装")));
     ASSERT_TRUE(press(QStringLiteral("12"), QStringLiteral("安装")));
     ASSERT_TRUE(press(QStringLiteral("5"), QStringLiteral("安装")));
-    ASSERT_TRUE(waitFor(QStringLiteral("uploadsoft"), QStringLiteral("uploadsoft(\"5\",\"0% 0 k/s\",\"等待下载中...\")")));
+    ASSERT_TRUE(
+        waitFor(QStringLiteral("uploadsoft"), QStringLiteral("uploadsoft(\"5\",\"0% 0 k/s\",\"等待下载中...\")")));
     // App 5 stays waiting while 8 and 12 download; it moves only after one of them finished.
     const auto firstDone = waitFor(QStringLiteral("uploadSuccess"), QStringLiteral("uploadSuccess(\"12\")"), 60000);
     ASSERT_TRUE(firstDone);
@@ -125,7 +129,8 @@ TEST_F(AppLibraryTest, TwoDownloadsRunTheThirdWaitsAndStartsWhenOneFinishes)
     ASSERT_TRUE(fiveDone);
     EXPECT_GT(fiveDone->seq, firstDone->seq);
     for (const PageCall& c : calls(QStringLiteral("uploadsoft"))) {
-        if (c.args.at(0).toString() == QLatin1String("5") && !c.args.at(2).toString().contains(QStringLiteral("等待"))) {
+        if (c.args.at(0).toString() == QLatin1String("5")
+            && !c.args.at(2).toString().contains(QStringLiteral("等待"))) {
             EXPECT_GT(c.seq, firstDone->seq) << "app 5 progressed before a slot was free: " << c.text().toStdString();
         }
     }
@@ -147,7 +152,8 @@ TEST_F(AppLibraryTest, ACancelledQueuedTaskReportsItsLoadType)
     ASSERT_TRUE(press(QStringLiteral("8"), QStringLiteral("安装")));
     ASSERT_TRUE(press(QStringLiteral("12"), QStringLiteral("安装")));
     ASSERT_TRUE(press(QStringLiteral("17"), QStringLiteral("安装")));
-    ASSERT_TRUE(waitFor(QStringLiteral("uploadsoft"), QStringLiteral("uploadsoft(\"17\",\"0% 0 k/s\",\"等待下载中...\")")));
+    ASSERT_TRUE(
+        waitFor(QStringLiteral("uploadsoft"), QStringLiteral("uploadsoft(\"17\",\"0% 0 k/s\",\"等待下载中...\")")));
     m_session.screenshot(QStringLiteral("catalogue-downloading"));
     ASSERT_TRUE(press(QStringLiteral("17"), QStringLiteral("取消")));
     EXPECT_TRUE(waitFor(QStringLiteral("cancelLoad"), QStringLiteral("cancelLoad(\"17\",\"0\")")));
@@ -183,9 +189,12 @@ TEST_F(AppLibraryTest, AnInstallIsRecordedReportedAndLaunchedAndLogoutEndsTheApp
     const QString program = data(QStringLiteral("Applib/5/kavren-demo-window"));
     ASSERT_TRUE(QFileInfo(program).isExecutable());
     // The page shows the app as installed (the script fails while the badge is missing).
-    ASSERT_TRUE(waitUntil([&] {
-        return m_session.runIn(kCatalogue, QStringLiteral("if (!document.querySelector('#app-5 .kv-ok')) throw 1;"));
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m_session.runIn(kCatalogue,
+                                   QStringLiteral("if (!document.querySelector('#app-5 .kv-ok')) throw 1;"));
+        },
+        10000));
     ASSERT_TRUE(press(QStringLiteral("5"), QStringLiteral("启动")));
     ASSERT_TRUE(waitUntil([&] { return !running(program).isEmpty(); }, 15000)) << "the app did not start";
     m_session.screenshot(QStringLiteral("launched-app"));
@@ -193,8 +202,8 @@ TEST_F(AppLibraryTest, AnInstallIsRecordedReportedAndLaunchedAndLogoutEndsTheApp
     // Logout ends it.
     ASSERT_TRUE(m_session.click(1193, 17));
     QThread::msleep(500);
-    ASSERT_TRUE(m_session.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                QStringLiteral("Down"), QStringLiteral("Return")}));
+    ASSERT_TRUE(m_session.keys({ QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Down"), QStringLiteral("Return") }));
     auto prompt = m_session.staged().prompts().next(20000);
     ASSERT_TRUE(prompt);
     m_session.staged().prompts().answer(*prompt, "ok");
@@ -207,17 +216,17 @@ TEST_F(AppLibraryTest, ExitFromTheTrayEndsTheLaunchedApp)
     if (!m_session.startTray())
         GTEST_SKIP() << "no tray host (trayer): exit is reached from the tray menu only";
     // The icon goes on the tray that has just appeared.
-    ASSERT_FALSE(m_session.staged().trace().waitFor({"tray-readded"}, 10000).empty());
+    ASSERT_FALSE(m_session.staged().trace().waitFor({ "tray-readded" }, 10000).empty());
     ASSERT_TRUE(press(QStringLiteral("12"), QStringLiteral("安装")));
     ASSERT_TRUE(waitFor(QStringLiteral("uploadSuccess"), QStringLiteral("uploadSuccess(\"12\")")));
     const QString program = data(QStringLiteral("Applib/12/kavren-demo-console"));
     ASSERT_TRUE(waitUntil([&] { return press(QStringLiteral("12"), QStringLiteral("启动")); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !running(program).isEmpty(); }, 15000));
-    ASSERT_TRUE(m_session.display().xdotool({QStringLiteral("mousemove"), QStringLiteral("1388"), QStringLiteral("12"),
-                                             QStringLiteral("click"), QStringLiteral("3")}));
+    ASSERT_TRUE(m_session.display().xdotool({ QStringLiteral("mousemove"), QStringLiteral("1388"), QStringLiteral("12"),
+                                              QStringLiteral("click"), QStringLiteral("3") }));
     QThread::msleep(500);
-    ASSERT_TRUE(m_session.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    ASSERT_TRUE(m_session.keys({ QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") }));
     auto prompt = m_session.staged().prompts().next(20000);
     ASSERT_TRUE(prompt);
     m_session.staged().prompts().answer(*prompt, "ok");

@@ -2,12 +2,12 @@
 // login page, against the dev service's session port.
 #include "session/BuildLoginCommand.h"
 #include "session/Connection.h"
-#include "session/Frame.h"
 #include "session/CurrentUser.h"
+#include "session/Frame.h"
 #include "session/SessionRecord.h"
 #include "tests/support/DevServiceProcess.h"
-#include "tests/support/PageControl.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/PageControl.h"
 #include "tests/support/StagedPrograms.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -17,7 +17,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
 
 #include <chrono>
 #include <memory>
@@ -61,8 +60,8 @@ protected:
     // Starts the shell and waits for its login page.
     QProcess* startShell()
     {
-        QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
-        EXPECT_FALSE(m_staged.trace().waitFor({"page-loaded", "/Account/Login"}, 60000).empty());
+        QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
+        EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "/Account/Login" }, 60000).empty());
         m_window = m_display.waitForWindow(kLoginTitle, 30000);
         EXPECT_FALSE(m_window.isEmpty());
         // The page has its saved accounts (and has decided whether to log in by itself).
@@ -74,19 +73,21 @@ protected:
     // Types account and password into the page and presses its login button, as a user would.
     void typeLogin(const QString& account, const QString& password)
     {
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
-                                       QStringLiteral("185"), QStringLiteral("105"), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), account}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
-                                       QStringLiteral("185"), QStringLiteral("157"), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), password}));
-        ASSERT_TRUE(m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
-                                       QStringLiteral("185"), QStringLiteral("270"), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
+        ASSERT_TRUE(m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                        QStringLiteral("185"), QStringLiteral("105"), QStringLiteral("click"),
+                                        QStringLiteral("1") }));
+        ASSERT_TRUE(m_display.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+        ASSERT_TRUE(
+            m_display.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), account }));
+        ASSERT_TRUE(m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                        QStringLiteral("185"), QStringLiteral("157"), QStringLiteral("click"),
+                                        QStringLiteral("1") }));
+        ASSERT_TRUE(m_display.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+        ASSERT_TRUE(
+            m_display.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), password }));
+        ASSERT_TRUE(m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                        QStringLiteral("185"), QStringLiteral("270"), QStringLiteral("click"),
+                                        QStringLiteral("1") }));
     }
 
     void writeFile(const QString& name, const QByteArray& content)
@@ -118,9 +119,9 @@ TEST_F(LoginTest, LoginSucceedsAndStartUpGoesOn)
     EXPECT_TRUE(m_display.screenshot(m_window, shots + QStringLiteral("/login-window.png")));
 
     typeLogin(kPhone, kPassword);
-    EXPECT_FALSE(m_staged.trace().waitFor({"logged-in", kPhone.toStdString()}, 30000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
-    EXPECT_FALSE(m_service->waitForLog({QStringLiteral("login 13800000001 operation=1 accepted")}, 5000).isEmpty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "logged-in", kPhone.toStdString() }, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
+    EXPECT_FALSE(m_service->waitForLog({ QStringLiteral("login 13800000001 operation=1 accepted") }, 5000).isEmpty());
     EXPECT_TRUE(readFile(QStringLiteral("UserInfo.json")).contains("\"account\":\"13800000001\""));
     EXPECT_TRUE(m_staged.prompts().all().empty());
 }
@@ -129,10 +130,10 @@ TEST_F(LoginTest, WrongPasswordStaysOnThePage)
 {
     startShell();
     typeLogin(kPhone, QStringLiteral("wrong"));
-    EXPECT_FALSE(m_service->waitForLog({QStringLiteral("login-api 13800000001 refused")}, 20000).isEmpty());
+    EXPECT_FALSE(m_service->waitForLog({ QStringLiteral("login-api 13800000001 refused") }, 20000).isEmpty());
     // The user corrects the password on the same page: exactly one login step, the right one.
     typeLogin(kPhone, kPassword);
-    EXPECT_FALSE(m_staged.trace().waitFor({"logged-in", kPhone.toStdString()}, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "logged-in", kPhone.toStdString() }, 30000).empty());
     int steps = 0;
     for (const std::string& line : m_staged.trace().lines())
         steps += line.find(" login-step") != std::string::npos ? 1 : 0;
@@ -148,8 +149,8 @@ TEST_F(LoginTest, TheLoginPageCanEndTheProgram)
     ASSERT_TRUE(shell->waitForFinished(15000)) << "the shell must end";
     EXPECT_EQ(shell->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shell->exitCode(), 0);
-    EXPECT_TRUE(m_staged.trace().contains({"end-main-dialog"}));
-    EXPECT_FALSE(m_staged.trace().contains({"initialised"}));
+    EXPECT_TRUE(m_staged.trace().contains({ "end-main-dialog" }));
+    EXPECT_FALSE(m_staged.trace().contains({ "initialised" }));
 }
 
 TEST_F(LoginTest, RefusedLoginForcedWithOperationTwo)
@@ -162,9 +163,9 @@ TEST_F(LoginTest, RefusedLoginForcedWithOperationTwo)
     EXPECT_TRUE(prompt->has("\"kind\":\"CLogWndHad\"")) << prompt->json;
     EXPECT_TRUE(prompt->has("点击\\\"确定\\\"强制登录工具箱")) << prompt->json;
     m_staged.prompts().answer(*prompt, "ok");
-    EXPECT_FALSE(m_staged.trace().waitFor({"forced-login-sent"}, 10000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
-    EXPECT_FALSE(m_service->waitForLog({QStringLiteral("\"Operation\":2")}, 10000).isEmpty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "forced-login-sent" }, 10000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
+    EXPECT_FALSE(m_service->waitForLog({ QStringLiteral("\"Operation\":2") }, 10000).isEmpty());
 }
 
 TEST_F(LoginTest, RefusedLoginDeclinedEndsTheProcess)
@@ -177,7 +178,7 @@ TEST_F(LoginTest, RefusedLoginDeclinedEndsTheProcess)
     m_staged.prompts().answer(*prompt, "cancel");
     ASSERT_TRUE(shell->waitForFinished(15000));
     EXPECT_EQ(shell->exitCode(), 0);
-    EXPECT_FALSE(m_staged.trace().contains({"initialised"}));
+    EXPECT_FALSE(m_staged.trace().contains({ "initialised" }));
 }
 
 TEST_F(LoginTest, PageAsksBeforeForcingAnAccountOnlineElsewhere)
@@ -189,8 +190,8 @@ TEST_F(LoginTest, PageAsksBeforeForcingAnAccountOnlineElsewhere)
     session::CurrentUser other;
     other.phone = kPhone;
     other.vipLevel = QStringLiteral("1");
-    ASSERT_TRUE(elsewhere.sendCommand(
-        session::BuildLoginCommand(session::SessionRecord::forLogin(1, kPhone, QStringLiteral("00-00-00-00-00-01")), other)));
+    ASSERT_TRUE(elsewhere.sendCommand(session::BuildLoginCommand(
+        session::SessionRecord::forLogin(1, kPhone, QStringLiteral("00-00-00-00-00-01")), other)));
     QByteArray answer;
     ASSERT_EQ(elsewhere.receive(&answer, 5000), session::Connection::ReceiveStatus::Command);
 
@@ -206,7 +207,7 @@ TEST_F(LoginTest, PageAsksBeforeForcingAnAccountOnlineElsewhere)
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->has("\"kind\":\"CLogWndHad\"")) << refused->json;
     m_staged.prompts().answer(*refused, "ok");
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
     // The other place is told it has been displaced.
     QByteArray notice;
     ASSERT_EQ(elsewhere.receive(&notice, 10000), session::Connection::ReceiveStatus::Command);
@@ -218,8 +219,8 @@ TEST_F(LoginTest, ClosedSessionPortGivesLoginError)
     m_staged.environment().insert(QStringLiteral("KAVREN_SESSION_PORT"), QString::number(testsupport::closedPort()));
     QProcess* shell = startShell();
     typeLogin(kPhone, kPassword);
-    EXPECT_FALSE(m_staged.trace().waitFor({"login-read-failed"}, 30000).empty());
-    EXPECT_FALSE(m_staged.trace().contains({"login-connect-timeout"}));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "login-read-failed" }, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().contains({ "login-connect-timeout" }));
     EXPECT_EQ(shell->state(), QProcess::Running) << "the window stays for another try";
 }
 
@@ -230,9 +231,9 @@ TEST_F(LoginTest, HangingConnectGivesErrorTipAfterFourSeconds)
     m_staged.environment().insert(QStringLiteral("KAVREN_SESSION_PORT"), QString::number(listener.port()));
     startShell();
     typeLogin(kPhone, kPassword);
-    ASSERT_FALSE(m_staged.trace().waitFor({"login-step"}, 30000).empty());
+    ASSERT_FALSE(m_staged.trace().waitFor({ "login-step" }, 30000).empty());
     const auto start = now();
-    EXPECT_FALSE(m_staged.trace().waitFor({"login-connect-timeout"}, 15000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "login-connect-timeout" }, 15000).empty());
     const double waited = secondsSince(start);
     EXPECT_GT(waited, 3.0);
     EXPECT_LT(waited, 7.0);
@@ -243,24 +244,24 @@ TEST_F(LoginTest, ServiceThatNeverAnswersGivesLoginErrorAfterFifteenSeconds)
     m_service->post(QStringLiteral("control/session/stall"), "{\"stall\":true}");
     startShell();
     typeLogin(kPhone, kPassword);
-    ASSERT_FALSE(m_staged.trace().waitFor({"login-step"}, 30000).empty());
+    ASSERT_FALSE(m_staged.trace().waitFor({ "login-step" }, 30000).empty());
     const auto start = now();
-    EXPECT_FALSE(m_staged.trace().waitFor({"login-read-failed"}, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "login-read-failed" }, 30000).empty());
     const double waited = secondsSince(start);
     EXPECT_GT(waited, 13.5);
     EXPECT_LT(waited, 19.0);
 }
 
-const QByteArray kAutoLoginAccount =
-    "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
-    "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
+const QByteArray kAutoLoginAccount
+    = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
+      "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
 
 TEST_F(LoginTest, SavedAccountLogsInAutomatically)
 {
     writeFile(QStringLiteral("UserInfo.json"), kAutoLoginAccount);
     startShell();
-    EXPECT_FALSE(m_staged.trace().waitFor({"logged-in", kPhone.toStdString()}, 30000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "logged-in", kPhone.toStdString() }, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
 }
 
 TEST_F(LoginTest, LogOutSettingStopsAutomaticLoginOnce)
@@ -268,11 +269,11 @@ TEST_F(LoginTest, LogOutSettingStopsAutomaticLoginOnce)
     writeFile(QStringLiteral("UserInfo.json"), kAutoLoginAccount);
     writeFile(QStringLiteral("UserInfo.ini"), "[LogOut]\nLogOut=1\n");
     startShell();
-    EXPECT_TRUE(m_staged.trace().contains({"login-window", "logged-out=1"}));
+    EXPECT_TRUE(m_staged.trace().contains({ "login-window", "logged-out=1" }));
     // The page has decided on its accounts: no automatic login was started.
     ASSERT_TRUE(m_bind);
     EXPECT_EQ(m_bind->answer, QJsonValue(false)) << "no automatic login after a logout";
-    EXPECT_FALSE(m_staged.trace().contains({"login-step"}));
+    EXPECT_FALSE(m_staged.trace().contains({ "login-step" }));
     EXPECT_TRUE(readFile(QStringLiteral("UserInfo.ini")).contains("LogOut=0")) << "only once";
 }
 
@@ -280,17 +281,17 @@ TEST_F(LoginTest, DisplacedUserComesBackThroughTheRestarter)
 {
     startShell();
     typeLogin(kPhone, kPassword);
-    ASSERT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
+    ASSERT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
     m_service->post(QStringLiteral("control/session/displace"), "{\"phone\":\"13800000001\"}");
     auto prompt = m_staged.prompts().next(30000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("\"kind\":\"CLogWndHad\"")) << prompt->json;
     EXPECT_TRUE(prompt->has("点击\\\"确定\\\"输入密码重新登录")) << prompt->json;
     m_staged.prompts().answer(*prompt, "ok");
-    EXPECT_FALSE(m_staged.trace().waitFor({"logout-shell"}, 10000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavren-relogin", "relogin-start"}, 20000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenup", "start-shell"}, 20000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"login-window", "logged-out=1"}, 60000).empty())
+    EXPECT_FALSE(m_staged.trace().waitFor({ "logout-shell" }, 10000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavren-relogin", "relogin-start" }, 20000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenup", "start-shell" }, 20000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "login-window", "logged-out=1" }, 60000).empty())
         << "the login window comes back and does not log in by itself";
 }
 
@@ -303,29 +304,28 @@ TEST_F(LoginTest, HostileSessionPeerNeitherEndsNorFloodsTheShell)
 {
     startShell();
     typeLogin(kPhone, kPassword);
-    ASSERT_FALSE(m_staged.trace().waitFor({"kavrenbox", "initialised"}, 30000).empty());
+    ASSERT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
 
     // Nested 1,100 and 5,000 levels deep (as deep as a frame holds), a frame that would hold
     // 100,000 levels (beyond the frame limit), then ten thousand commands with a member of the
     // wrong type, all in one write; a valid push after them.
     QByteArray wire;
-    for (int depth : {1100, 5000}) {
+    for (int depth : { 1100, 5000 }) {
         wire += session::Frame::encode(QByteArray("{\"CommandType\":4,\"MessageList\":") + QByteArray(depth, '[')
                                        + QByteArray(depth, ']') + QByteArray("}\n"));
     }
     const QByteArray bad = session::Frame::encode("{\"CommandType\":\"4\",\"MessageList\":[]}\n");
     for (int i = 0; i < 10000; ++i)
         wire += bad;
-    const QByteArray sent = m_service->post(
-        QStringLiteral("control/session/send"),
-        QStringLiteral("{\"phone\":\"%1\",\"hex\":\"%2\"}").arg(kPhone, hexOf(wire)).toUtf8());
+    const QByteArray sent
+        = m_service->post(QStringLiteral("control/session/send"),
+                          QStringLiteral("{\"phone\":\"%1\",\"hex\":\"%2\"}").arg(kPhone, hexOf(wire)).toUtf8());
     ASSERT_TRUE(sent.contains("\"sent\":1")) << sent.toStdString();
-    m_service->post(QStringLiteral("control/session/push"),
-                    QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-the-flood\"}]}")
-                        .arg(kPhone)
-                        .toUtf8());
+    m_service->post(
+        QStringLiteral("control/session/push"),
+        QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-the-flood\"}]}").arg(kPhone).toUtf8());
     // The push arrives while the one notice is still on screen.
-    EXPECT_FALSE(m_staged.trace().waitFor({"push-messages", "after-the-flood"}, 15000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "push-messages", "after-the-flood" }, 15000).empty());
     auto notice = m_staged.prompts().next(10000);
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->has("发送数据失败，请检查网络连接是否正常.")) << notice->json;
@@ -338,13 +338,12 @@ TEST_F(LoginTest, HostileSessionPeerNeitherEndsNorFloodsTheShell)
     session::Frame::writeLength(impossible.data(), 200004);
     m_service->post(QStringLiteral("control/session/send"),
                     QStringLiteral("{\"phone\":\"%1\",\"hex\":\"%2\"}").arg(kPhone, hexOf(impossible)).toUtf8());
-    EXPECT_FALSE(m_service->waitForLog({QStringLiteral("login 13800000001 operation=4")}, 15000).isEmpty());
-    m_service->post(QStringLiteral("control/session/push"),
-                    QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-reconnect\"}]}")
-                        .arg(kPhone)
-                        .toUtf8());
-    EXPECT_FALSE(m_staged.trace().waitFor({"push-messages", "after-reconnect"}, 15000).empty());
-    EXPECT_FALSE(m_staged.trace().contains({"last-chance"}));
+    EXPECT_FALSE(m_service->waitForLog({ QStringLiteral("login 13800000001 operation=4") }, 15000).isEmpty());
+    m_service->post(
+        QStringLiteral("control/session/push"),
+        QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-reconnect\"}]}").arg(kPhone).toUtf8());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "push-messages", "after-reconnect" }, 15000).empty());
+    EXPECT_FALSE(m_staged.trace().contains({ "last-chance" }));
 }
 
 TEST_F(LoginTest, DeeplyNestedSavedAccountsStillShowTheLoginWindow)
@@ -354,7 +353,7 @@ TEST_F(LoginTest, DeeplyNestedSavedAccountsStillShowTheLoginWindow)
     QProcess* shell = startShell();
     EXPECT_FALSE(m_window.isEmpty());
     EXPECT_EQ(shell->state(), QProcess::Running);
-    EXPECT_FALSE(m_staged.trace().contains({"last-chance"}));
+    EXPECT_FALSE(m_staged.trace().contains({ "last-chance" }));
     EXPECT_TRUE(m_staged.prompts().all().empty());
 }
 

@@ -62,8 +62,8 @@ protected:
 TEST_F(MainWindowTest, StartPageBrowsersAreCreatedFirstAndShown)
 {
     startLoggedIn(3);
-    EXPECT_TRUE(m_staged.trace().contains({"page-browsers 3,1,2,4,5"}));
-    EXPECT_TRUE(m_staged.trace().contains({"layout normal window=1286x722 pages=1,100,1284x621"}));
+    EXPECT_TRUE(m_staged.trace().contains({ "page-browsers 3,1,2,4,5" }));
+    EXPECT_TRUE(m_staged.trace().contains({ "layout normal window=1286x722 pages=1,100,1284x621" }));
     EXPECT_EQ(view("startPage", 0, 30000), "current=3 visible=3 overlay=0 owner=0 enabled=1,2,4,5");
     screenshot(QStringLiteral("main-page3-start"));
 }
@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, StartPageBrowsersAreCreatedFirstAndShown)
 TEST_F(MainWindowTest, StartPageFiveKeepsThePageOrderAndSwitchesToFive)
 {
     startLoggedIn(5, true);
-    EXPECT_TRUE(m_staged.trace().contains({"page-browsers 1,2,3,4,5"}));
+    EXPECT_TRUE(m_staged.trace().contains({ "page-browsers 1,2,3,4,5" }));
     EXPECT_EQ(view("startPage", 0, 30000), "current=5 visible=5 overlay=0 owner=0 enabled=1,2,3,4");
     // From page 5 to 2 and to 3: one page browser visible each time.
     EXPECT_EQ(clickPage(2), "current=2 visible=2 overlay=0 owner=0 enabled=1,3,4,5");
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, StartPageFiveKeepsThePageOrderAndSwitchesToFive)
 TEST_F(MainWindowTest, APageThatRefusesKeepsTheUserAndChangePageStillSwitches)
 {
     startLoggedIn(1);
-    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("RIRororiva/Index"), {true, false, false}));
+    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("RIRororiva/Index"), { true, false, false }));
     EXPECT_EQ(clickPage(2), "current=1 visible=1 overlay=0 owner=0 enabled=2,3,4,5");
     EXPECT_TRUE(m_pages->waitForCall(QStringLiteral("pmw.ToolbarTop_SelectIndexChanging"),
                                      QStringLiteral("RIRororiva/Index"), 5000));
@@ -102,8 +102,8 @@ TEST_F(MainWindowTest, PageFourAgainReloadsTheUserCentreAndCallsShowmain)
     const std::size_t from = mark();
     ASSERT_TRUE(runIn(QStringLiteral("UserCenter"), QStringLiteral("pm.ChangePage(4)")));
     EXPECT_EQ(view("changePage", from), "current=4 visible=4 overlay=0 owner=0 enabled=1,2,3,5");
-    EXPECT_FALSE(m_staged.trace().waitFor({"page-loaded", "UserCenter"}, 15000, from).empty());
-    for (const char* page : {"RIRororiva/Index", "UserCenter", "Service/Index"})
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "UserCenter" }, 15000, from).empty());
+    for (const char* page : { "RIRororiva/Index", "UserCenter", "Service/Index" })
         EXPECT_TRUE(m_pages->waitForCall(QStringLiteral("showmain"), QString::fromLatin1(page), 10000)) << page;
     EXPECT_FALSE(m_pages->waitForCall(QStringLiteral("showmain"), QStringLiteral("Course/Index"), 500));
     EXPECT_FALSE(m_pages->waitForCall(QStringLiteral("pmw.ToolbarTop_SelectIndexChanging"), QString(), 500))
@@ -123,13 +123,13 @@ TEST_F(MainWindowTest, TheOverlayFollowsItsOwnerAndNegotiatesItsClose)
     EXPECT_EQ(clickPage(4), "current=4 visible= overlay=1 owner=4 enabled=1,2,3,5");
 
     // The overlay's page refuses: its close button does nothing.
-    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("Pay/Index"), {false, true, false}));
+    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("Pay/Index"), { false, true, false }));
     const int closeX = 1 + 1284 - 40 + 14;
     const int closeY = 100 + 12 + 13;
     from = mark();
     click(closeX, closeY);
     EXPECT_EQ(view("overlayClose", from), "current=4 visible= overlay=1 owner=4 enabled=1,2,3,5");
-    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("Pay/Index"), {false, false, false}));
+    ASSERT_TRUE(m_pages->setFlags(QStringLiteral("Pay/Index"), { false, false, false }));
     ASSERT_TRUE(m_pages->clearLog());
     from = mark();
     click(closeX, closeY);
@@ -144,13 +144,15 @@ TEST_F(MainWindowTest, ClosingAnOverlayOpenedFromPageTwoTellsPageTwo)
     startLoggedIn(1);
     EXPECT_EQ(clickPage(2), "current=2 visible=2 overlay=0 owner=0 enabled=1,3,4,5");
     std::size_t from = mark();
-    ASSERT_TRUE(runIn(QStringLiteral("Course/Index"), QStringLiteral("CB_CustomFunction('Course/Detail?id=1', 25, 0)")));
+    ASSERT_TRUE(
+        runIn(QStringLiteral("Course/Index"), QStringLiteral("CB_CustomFunction('Course/Detail?id=1', 25, 0)")));
     EXPECT_EQ(view("openOverlay", from), "current=2 visible=2 overlay=1 owner=2 enabled=1,3,4,5");
     ASSERT_TRUE(m_pages->clearLog());
     from = mark();
     click(1 + 1284 - 40 + 14, 100 + 12 + 13);
     EXPECT_EQ(view("overlayClose", from), "current=2 visible=2 overlay=0 owner=0 enabled=1,3,4,5");
-    const auto closed = m_pages->waitForCall(QStringLiteral("pmw.WebPage_Closed"), QStringLiteral("Course/Index"), 10000);
+    const auto closed
+        = m_pages->waitForCall(QStringLiteral("pmw.WebPage_Closed"), QStringLiteral("Course/Index"), 10000);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->text(), QStringLiteral("pmw.WebPage_Closed(1)"));
 }
@@ -171,20 +173,21 @@ TEST_F(MainWindowTest, TheWebDialogOpensCentredAndClosesWhenThePageAgrees)
     std::size_t from = mark();
     ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("pm.CheckOnLine('%1')").arg(description)));
     // The main window is 1286 x 722 at the screen's top-left: its centre is (643, 361).
-    EXPECT_FALSE(m_staged.trace().waitFor({"web-dialog-open 343,161 600x400"}, 15000, from).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"page-loaded", "Dialog/Confirm"}, 30000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-open 343,161 600x400" }, 15000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "Dialog/Confirm" }, 30000, from).empty());
     // Asked again while open: only raised.
     from = mark();
     ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("pm.CheckOnLine('%1')").arg(description)));
-    EXPECT_FALSE(m_staged.trace().waitFor({"web-dialog-raised"}, 15000, from).empty());
-    EXPECT_TRUE(m_staged.trace().waitFor({"web-dialog-open"}, 1, from).empty()) << "no second dialog";
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-raised" }, 15000, from).empty());
+    EXPECT_TRUE(m_staged.trace().waitFor({ "web-dialog-open" }, 1, from).empty()) << "no second dialog";
     screenshot(QStringLiteral("web-dialog"));
 
     ASSERT_TRUE(m_pages->clearLog());
     from = mark();
     ASSERT_TRUE(runIn(QStringLiteral("Dialog/Confirm"), QStringLiteral("pm.CloseCurrentDlg(5)")));
-    EXPECT_FALSE(m_staged.trace().waitFor({"web-dialog-closed 5"}, 15000, from).empty());
-    const auto closed = m_pages->waitForCall(QStringLiteral("pmw.FrmValidate_Closed"), QStringLiteral("RIRororiva/Index"), 10000);
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-closed 5" }, 15000, from).empty());
+    const auto closed
+        = m_pages->waitForCall(QStringLiteral("pmw.FrmValidate_Closed"), QStringLiteral("RIRororiva/Index"), 10000);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->text(), QStringLiteral("pmw.FrmValidate_Closed(5)"));
 }
@@ -208,8 +211,9 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
     // Pages that answer at once and always refuse, so every close asks again and the time
     // measured is the shell's and the engine's, not the page's.
     std::size_t opened = mark();
-    ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("CB_CustomFunction('test/refusing.html', 25, 0)")));
-    ASSERT_FALSE(m_staged.trace().waitFor({"page-loaded", "test/refusing.html"}, 30000, opened).empty());
+    ASSERT_TRUE(
+        runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("CB_CustomFunction('test/refusing.html', 25, 0)")));
+    ASSERT_FALSE(m_staged.trace().waitFor({ "page-loaded", "test/refusing.html" }, 30000, opened).empty());
     opened = mark();
     const QByteArray dialog = QStringLiteral("{\"title\":\"t\",\"url\":\"%1test/refusing.html?dialog\","
                                              "\"position\":{\"x\":0,\"y\":0,\"dx\":500,\"dy\":300}}")
@@ -217,13 +221,13 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
                                   .toUtf8();
     ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"),
                       QStringLiteral("pm.CheckOnLine('%1')").arg(QString::fromLatin1(dialog.toBase64()))));
-    ASSERT_FALSE(m_staged.trace().waitFor({"page-loaded", "test/refusing.html?dialog"}, 30000, opened).empty());
+    ASSERT_FALSE(m_staged.trace().waitFor({ "page-loaded", "test/refusing.html?dialog" }, 30000, opened).empty());
 
     // Both cores busy while the pages are asked, from commands' effects, whether they may close.
     QList<QProcess*> burners;
     for (int i = 0; i < 2; ++i) {
         auto* burner = new QProcess;
-        burner->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        burner->start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
         burners.append(burner);
     }
     const std::size_t from = mark();
@@ -246,11 +250,12 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
         burner->waitForFinished();
         delete burner;
     }
-    for (auto* times : {&overlay, &webDialog}) {
+    for (auto* times : { &overlay, &webDialog }) {
         ASSERT_EQ(static_cast<int>(times->size()), questions);
         std::sort(times->begin(), times->end());
         std::printf("%s question under load: median %d ms, worst %d ms over %d questions\n",
-                    times == &overlay ? "overlay" : "web dialog", (*times)[times->size() / 2], times->back(), questions);
+                    times == &overlay ? "overlay" : "web dialog", (*times)[times->size() / 2], times->back(),
+                    questions);
         EXPECT_LT(times->back(), 1000) << "a question must not wait for the engine's time limit";
     }
 }
@@ -260,8 +265,8 @@ TEST_F(MainWindowTest, TheMessageCentreShowsTheAnnouncements)
     startLoggedIn(1);
     const std::size_t from = mark();
     ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("CB_CustomFunction(3, 6)")));
-    EXPECT_FALSE(m_staged.trace().waitFor({"message-centre modeless"}, 15000, from).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"page-loaded", "Announcement/Index"}, 30000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "message-centre modeless" }, 15000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "Announcement/Index" }, 30000, from).empty());
     screenshot(QStringLiteral("message-centre"));
 }
 

@@ -31,35 +31,35 @@ TEST_F(StartupTest, WithoutStartArgumentShowsItsMessageAndEnds)
     ASSERT_TRUE(shell->waitForFinished(10000));
     EXPECT_EQ(shell->exitCode(), 0);
     EXPECT_EQ(m_staged.prompts().all().size(), 1u) << "exactly one message";
-    EXPECT_FALSE(m_staged.trace().contains({"login-window"}));
+    EXPECT_FALSE(m_staged.trace().contains({ "login-window" }));
 }
 
 TEST_F(StartupTest, StartInsideLongerWordIsAccepted)
 {
-    QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("--x/startup")});
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
+    QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("--x/startup") });
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
     EXPECT_EQ(shell->state(), QProcess::Running);
     EXPECT_TRUE(m_staged.prompts().all().empty());
 }
 
 TEST_F(StartupTest, SecondInstanceAsksFirstToShowAndEnds)
 {
-    QProcess* first = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
-    ASSERT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
+    QProcess* first = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
+    ASSERT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
 
-    QProcess* second = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
+    QProcess* second = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
     auto prompt = m_staged.prompts().next(30000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("工具箱已经运行")) << prompt->json;
     EXPECT_TRUE(prompt->has("\"pid\":" + std::to_string(second->processId()))) << prompt->json;
     const std::string firstPid = " " + std::to_string(first->processId()) + " ";
-    EXPECT_FALSE(m_staged.trace().waitFor({firstPid, "show-request"}, 10000).empty())
+    EXPECT_FALSE(m_staged.trace().waitFor({ firstPid, "show-request" }, 10000).empty())
         << "the running shell did not receive the show request";
     m_staged.prompts().answer(*prompt, "ok");
     ASSERT_TRUE(second->waitForFinished(10000));
     EXPECT_EQ(second->exitCode(), 0);
     const std::string secondPid = " " + std::to_string(second->processId()) + " ";
-    EXPECT_FALSE(m_staged.trace().contains({secondPid, "login-window"}))
+    EXPECT_FALSE(m_staged.trace().contains({ secondPid, "login-window" }))
         << "the second instance must end before any login window";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -72,10 +72,10 @@ TEST_F(StartupTest, UnresolvableHostUsesFallbackWithoutMessage)
     if (fallback == "127.0.0.1")
         GTEST_SKIP() << "built with the fallback address 127.0.0.1, which cannot be told from the default host";
     m_staged.environment().insert(QStringLiteral("KAVREN_SERVICE_HOST"), QStringLiteral("no-such-host.invalid"));
-    m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
-    EXPECT_TRUE(m_staged.trace().contains({"kavrenbox", "service-address " + fallback}));
-    EXPECT_FALSE(m_staged.trace().contains({"kavrenbox", "service-address 127.0.0.1"}));
+    m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
+    EXPECT_TRUE(m_staged.trace().contains({ "kavrenbox", "service-address " + fallback }));
+    EXPECT_FALSE(m_staged.trace().contains({ "kavrenbox", "service-address 127.0.0.1" }));
     EXPECT_TRUE(m_staged.prompts().all().empty());
 }
 
@@ -83,16 +83,16 @@ TEST_F(StartupTest, ScreenAt120DpiScalesOnceBy125)
 {
     // Qt's own scaling is off: the logical DPI reaches our factor, and geometry is scaled once.
     m_staged.environment().insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("120"));
-    m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
-    EXPECT_TRUE(m_staged.trace().contains({"kavrenbox", "dpi-scale 1.25"}));
-    EXPECT_TRUE(m_staged.trace().contains({"kavrenbox", "main-size 1607x902"}));
+    m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
+    EXPECT_TRUE(m_staged.trace().contains({ "kavrenbox", "dpi-scale 1.25" }));
+    EXPECT_TRUE(m_staged.trace().contains({ "kavrenbox", "main-size 1607x902" }));
 }
 
 TEST_F(StartupTest, UnhandledExceptionShowsTheOneMessageThenEnds)
 {
     m_staged.environment().insert(QStringLiteral("KAVREN_TEST_FAULT"), QStringLiteral("event"));
-    QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
+    QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
     auto prompt = m_staged.prompts().next(30000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常")) << prompt->json;
@@ -106,9 +106,10 @@ TEST_F(StartupTest, UpdaterHandsOverWithQuotedPathAndStart)
     QProcess* updater = m_staged.start(QStringLiteral("kavrenup"), {});
     ASSERT_TRUE(updater->waitForFinished(30000));
     EXPECT_EQ(updater->exitCode(), 1);
-    const std::string expected = "start-shell \"" + m_staged.file(QStringLiteral("kavrenbox")).toStdString() + "\" /start";
-    EXPECT_TRUE(m_staged.trace().contains({expected})) << expected;
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
+    const std::string expected
+        = "start-shell \"" + m_staged.file(QStringLiteral("kavrenbox")).toStdString() + "\" /start";
+    EXPECT_TRUE(m_staged.trace().contains({ expected })) << expected;
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
 }
 
 TEST_F(StartupTest, UpdaterWithoutShellShowsMissingProgramMessage)
@@ -121,12 +122,12 @@ TEST_F(StartupTest, UpdaterWithoutShellShowsMissingProgramMessage)
     m_staged.prompts().answer(*prompt, "ok");
     ASSERT_TRUE(updater->waitForFinished(10000));
     EXPECT_EQ(updater->exitCode(), 0);
-    EXPECT_TRUE(m_staged.trace().contains({"kavrenup", " open "}));
+    EXPECT_TRUE(m_staged.trace().contains({ "kavrenup", " open " }));
     QElapsedTimer waited;
     waited.start();
     while (m_staged.opened().isEmpty() && waited.elapsed() < 10000)
         QThread::msleep(50);
-    EXPECT_EQ(m_staged.opened(), QStringList{QStringLiteral(KAVREN_SUPPORT_SITE)}) << "the support site, once";
+    EXPECT_EQ(m_staged.opened(), QStringList { QStringLiteral(KAVREN_SUPPORT_SITE) }) << "the support site, once";
 }
 
 TEST_F(StartupTest, LogoutRestartsThroughReloginOnceShellIsGone)
@@ -138,9 +139,9 @@ TEST_F(StartupTest, LogoutRestartsThroughReloginOnceShellIsGone)
     EXPECT_EQ(shell->exitCode(), 0);
     const std::string shellPid = std::to_string(shell->processId());
 
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavren-relogin", "relogin-start"}, 20000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenup", "start-shell"}, 20000).empty());
-    EXPECT_FALSE(m_staged.trace().waitFor({"kavrenbox", "login-window"}, 30000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavren-relogin", "relogin-start" }, 20000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenup", "start-shell" }, 20000).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
 
     // Order: the probe's logout, then the restarter, then the updater, then the shell.
     const auto lines = m_staged.trace().lines();

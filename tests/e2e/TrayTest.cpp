@@ -60,8 +60,9 @@ protected:
     // Right-clicks the tray icon and picks item `position` (1-5).
     void trayMenu(int position)
     {
-        ASSERT_TRUE(m_session.display().xdotool({QStringLiteral("mousemove"), QString::number(kTrayX),
-                                                 QString::number(kTrayY), QStringLiteral("click"), QStringLiteral("3")}));
+        ASSERT_TRUE(
+            m_session.display().xdotool({ QStringLiteral("mousemove"), QString::number(kTrayX), QString::number(kTrayY),
+                                          QStringLiteral("click"), QStringLiteral("3") }));
         QThread::msleep(500);
         QStringList keys;
         for (int i = 0; i < position; ++i)
@@ -76,19 +77,19 @@ protected:
 TEST_F(TrayTest, WithoutATrayClosingMinimisesAndASecondStartBringsItBack)
 {
     startLoggedIn();
-    EXPECT_TRUE(trace().contains({"tray-add no tray"}));
+    EXPECT_TRUE(trace().contains({ "tray-add no tray" }));
     std::size_t from = m_session.mark();
     ASSERT_TRUE(m_session.click(kCloseX, kCloseY));
-    EXPECT_FALSE(trace().waitFor({"close-to-tray minimised"}, 10000, from).empty())
+    EXPECT_FALSE(trace().waitFor({ "close-to-tray minimised" }, 10000, from).empty())
         << "without a tray the window must stay reachable";
     from = m_session.mark();
-    QProcess* second = m_session.staged().start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
+    QProcess* second = m_session.staged().start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
     auto prompt = m_session.staged().prompts().next(30000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("工具箱已经运行"));
     m_session.staged().prompts().answer(*prompt, "ok");
     ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_FALSE(trace().waitFor({"main-panel-shown"}, 10000, from).empty());
+    EXPECT_FALSE(trace().waitFor({ "main-panel-shown" }, 10000, from).empty());
 }
 
 TEST_F(TrayTest, WithATrayClosingHidesAndTheTrayMenuRunsItsCommands)
@@ -96,17 +97,17 @@ TEST_F(TrayTest, WithATrayClosingHidesAndTheTrayMenuRunsItsCommands)
     if (!m_session.startTray())
         GTEST_SKIP() << "no tray host (trayer) to put the icon on; the tray menu cannot be reached";
     startLoggedIn();
-    ASSERT_FALSE(trace().waitFor({"tray-add shown"}, 10000).empty());
+    ASSERT_FALSE(trace().waitFor({ "tray-add shown" }, 10000).empty());
     std::size_t from = m_session.mark();
     ASSERT_TRUE(m_session.click(kCloseX, kCloseY));
-    EXPECT_FALSE(trace().waitFor({"close-to-tray hidden"}, 10000, from).empty());
+    EXPECT_FALSE(trace().waitFor({ "close-to-tray hidden" }, 10000, from).empty());
     EXPECT_TRUE(m_session.display().waitForWindow(QStringLiteral("^Kavren工具箱$"), 1000).isEmpty()) << "hidden";
 
     // 打开主面板 brings it back.
     from = m_session.mark();
     trayMenu(1);
-    EXPECT_FALSE(trace().waitFor({"menu-command 1149"}, 10000, from).empty());
-    EXPECT_FALSE(trace().waitFor({"main-panel-shown"}, 10000, from).empty());
+    EXPECT_FALSE(trace().waitFor({ "menu-command 1149" }, 10000, from).empty());
+    EXPECT_FALSE(trace().waitFor({ "main-panel-shown" }, 10000, from).empty());
     EXPECT_FALSE(m_session.display().waitForWindow(QStringLiteral("^Kavren工具箱$"), 10000).isEmpty());
 
     // 退出工具箱 answered 取消: nothing happens.
@@ -131,8 +132,8 @@ TEST_F(TrayTest, WithATrayClosingHidesAndTheTrayMenuRunsItsCommands)
     EXPECT_LT(ending.elapsed(), 1500);
     EXPECT_EQ(m_session.shell()->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_session.shell()->exitCode(), 0);
-    EXPECT_TRUE(trace().contains({"close-launched-apps"}));
-    EXPECT_TRUE(trace().contains({"tray-remove"}));
+    EXPECT_TRUE(trace().contains({ "close-launched-apps" }));
+    EXPECT_TRUE(trace().contains({ "tray-remove" }));
 }
 
 TEST_F(TrayTest, LogoutWritesTheFlagAndTheLoginWindowComesBackWithoutLoggingIn)
@@ -146,9 +147,10 @@ TEST_F(TrayTest, LogoutWritesTheFlagAndTheLoginWindowComesBackWithoutLoggingIn)
     m_session.staged().prompts().answer(*prompt, "ok");
     ASSERT_TRUE(m_session.shell()->waitForFinished(10000));
     EXPECT_EQ(m_session.shell()->exitCode(), 0);
-    EXPECT_TRUE(readFile(QStringLiteral("UserInfo.ini")).contains("[LogOut]\nLogOut=1")) << readFile(QStringLiteral("UserInfo.ini")).toStdString();
-    EXPECT_FALSE(trace().waitFor({"kavren-relogin", "relogin-start"}, 20000, from).empty());
-    EXPECT_FALSE(trace().waitFor({"login-window", "logged-out=1"}, 60000, from).empty())
+    EXPECT_TRUE(readFile(QStringLiteral("UserInfo.ini")).contains("[LogOut]\nLogOut=1"))
+        << readFile(QStringLiteral("UserInfo.ini")).toStdString();
+    EXPECT_FALSE(trace().waitFor({ "kavren-relogin", "relogin-start" }, 20000, from).empty());
+    EXPECT_FALSE(trace().waitFor({ "login-window", "logged-out=1" }, 60000, from).empty())
         << "the login window comes back and does not log in by itself";
 }
 
@@ -170,7 +172,7 @@ TEST_F(TrayTest, ClearCacheLeavesTheMarkerAndTheNextStartRemovesTheCache)
     QFile(marker).open(QIODevice::WriteOnly);
     const std::size_t from = m_session.mark();
     m_session.startShell();
-    ASSERT_FALSE(trace().waitFor({"login-window"}, 60000, from).empty());
+    ASSERT_FALSE(trace().waitFor({ "login-window" }, 60000, from).empty());
     EXPECT_FALSE(QFileInfo::exists(marker)) << "the cache folder was removed before the browsers opened it";
     EXPECT_FALSE(QFileInfo::exists(m_session.staged().file(QStringLiteral("clrCache.txt"))));
 }
@@ -182,13 +184,13 @@ TEST_F(TrayTest, SettingsSavedFromThePageChangeTheFilesAndTheAutostartEntry)
     for (int opening = 1; opening <= 2; ++opening) {
         const std::size_t from = m_session.mark();
         mainMenu(5); // 设置
-        ASSERT_FALSE(trace().waitFor({"settings-bound"}, 30000, from).empty()) << "opening " << opening;
+        ASSERT_FALSE(trace().waitFor({ "settings-bound" }, 30000, from).empty()) << "opening " << opening;
         if (opening == 1) {
             m_session.screenshot(QStringLiteral("settings-window"));
             // Closed with its X: nothing saved.
             ASSERT_TRUE(m_session.runIn(QStringLiteral("Account/Set"), QStringLiteral("true")));
-            m_session.keys({QStringLiteral("Escape")});
-            ASSERT_FALSE(trace().waitFor({"settings-closed"}, 10000, from).empty());
+            m_session.keys({ QStringLiteral("Escape") });
+            ASSERT_FALSE(trace().waitFor({ "settings-closed" }, 10000, from).empty());
         }
     }
     // Bound on each opening: the page got its switches twice.
@@ -198,19 +200,22 @@ TEST_F(TrayTest, SettingsSavedFromThePageChangeTheFilesAndTheAutostartEntry)
     EXPECT_EQ(binds, 2);
 
     const std::size_t from = m_session.mark();
-    ASSERT_TRUE(m_session.runIn(QStringLiteral("Account/Set"), QStringLiteral("CB_CustomFunction('1','0','1','1',0,5)")));
-    ASSERT_FALSE(trace().waitFor({"settings-saved 1,0,1,1"}, 10000, from).empty());
-    ASSERT_FALSE(trace().waitFor({"settings-closed"}, 10000, from).empty());
+    ASSERT_TRUE(
+        m_session.runIn(QStringLiteral("Account/Set"), QStringLiteral("CB_CustomFunction('1','0','1','1',0,5)")));
+    ASSERT_FALSE(trace().waitFor({ "settings-saved 1,0,1,1" }, 10000, from).empty());
+    ASSERT_FALSE(trace().waitFor({ "settings-closed" }, 10000, from).empty());
     const QByteArray ini = readFile(QStringLiteral("UserInfo.ini"));
     EXPECT_TRUE(ini.contains("TipCheck=1")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("CancelRemind=1")) << ini.toStdString();
     QFile entry(m_session.staged().dir() + QStringLiteral("/../home/.config/autostart/kavrenbox.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"%1\" /start").arg(m_session.staged().file(QStringLiteral("kavrenup")))))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Exec=\"%1\" /start").arg(m_session.staged().file(QStringLiteral("kavrenup")))))
         << text.toStdString();
     const QByteArray accounts = readFile(QStringLiteral("UserInfo.json"));
-    EXPECT_TRUE(accounts.contains("\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"")) << accounts.toStdString();
+    EXPECT_TRUE(accounts.contains("\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\""))
+        << accounts.toStdString();
 }
 
 } // namespace

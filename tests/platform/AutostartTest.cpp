@@ -16,7 +16,7 @@ class Autostart : public ::testing::Test
 {
 protected:
     QTemporaryDir m_config;
-    XdgAutostart m_entry{QStringLiteral("kavrenbox.desktop"), QStringLiteral("Kavren工具箱"), m_config.path()};
+    XdgAutostart m_entry { QStringLiteral("kavrenbox.desktop"), QStringLiteral("Kavren工具箱"), m_config.path() };
 };
 
 TEST_F(Autostart, AMissingEntryHasNoCommand)
@@ -29,7 +29,7 @@ TEST_F(Autostart, AMissingEntryHasNoCommand)
 TEST_F(Autostart, TheCommandComesBackExactly)
 {
     for (const QString& command :
-         {QStringLiteral("\"/opt/kavren/kavrenup\" /start"), QStringLiteral("\"/home/卖家 a\\b/kavrenup\" /start")}) {
+         { QStringLiteral("\"/opt/kavren/kavrenup\" /start"), QStringLiteral("\"/home/卖家 a\\b/kavrenup\" /start") }) {
         ASSERT_TRUE(m_entry.setCommand(command));
         EXPECT_EQ(m_entry.command(), command);
     }

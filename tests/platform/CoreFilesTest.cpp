@@ -46,7 +46,7 @@ class JsonDepth : public ::testing::TestWithParam<DepthCase>
 TEST_P(JsonDepth, DeepDocumentsAreRefusedWithoutThrowing)
 {
     const DepthCase& c = GetParam();
-    for (const auto extent : {JsonReader::Extent::FirstValue, JsonReader::Extent::WholeText}) {
+    for (const auto extent : { JsonReader::Extent::FirstValue, JsonReader::Extent::WholeText }) {
         Json::Value root(Json::stringValue);
         root = "untouched";
         bool parsed = false;
@@ -60,15 +60,15 @@ TEST_P(JsonDepth, DeepDocumentsAreRefusedWithoutThrowing)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonDepth,
-    ::testing::Values(DepthCase{"atTheBound", nested(JsonReader::kMaxDepth), true},
-                      DepthCase{"oneBeyond", nested(JsonReader::kMaxDepth + 1), false},
-                      DepthCase{"parserLimit", nested(1100), false},
-                      DepthCase{"hundredThousand", nested(100000), false},
-                      DepthCase{"objects", nested(100000, "{\"a\":", "}"), false},
-                      DepthCase{"unclosed", QByteArray(100000, '['), false},
+    ::testing::Values(DepthCase { "atTheBound", nested(JsonReader::kMaxDepth), true },
+                      DepthCase { "oneBeyond", nested(JsonReader::kMaxDepth + 1), false },
+                      DepthCase { "parserLimit", nested(1100), false },
+                      DepthCase { "hundredThousand", nested(100000), false },
+                      DepthCase { "objects", nested(100000, "{\"a\":", "}"), false },
+                      DepthCase { "unclosed", QByteArray(100000, '['), false },
                       // Brackets inside strings are text, not nesting.
-                      DepthCase{"bracketsInAString", "{\"a\":\"" + QByteArray(5000, '[') + "\\\"\"}", true},
-                      DepthCase{"command", "{\"CommandType\":4,\"MessageList\":[{\"Id\":1}]}\n", true}),
+                      DepthCase { "bracketsInAString", "{\"a\":\"" + QByteArray(5000, '[') + "\\\"\"}", true },
+                      DepthCase { "command", "{\"CommandType\":4,\"MessageList\":[{\"Id\":1}]}\n", true }),
     [](const ::testing::TestParamInfo<DepthCase>& row) { return std::string(row.param.name); });
 
 TEST(JsonReader, FirstValueIgnoresWhatFollowsWholeTextDoesNot)

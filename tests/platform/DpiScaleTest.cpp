@@ -23,10 +23,11 @@ TEST_P(DpiScaleTable, MapsLogicalDpiToFactor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DpiScaleTable,
-                         ::testing::Values(DpiCase{"dpi96", 96, 96, 1.0}, DpiCase{"dpi120", 120, 120, 1.25},
-                                           DpiCase{"dpi144", 144, 144, 1.5}, DpiCase{"dpi192", 192, 192, 2.0},
-                                           DpiCase{"mixed144x96", 144, 96, 1.25}, DpiCase{"dpi168", 168, 168, 1.0},
-                                           DpiCase{"dpi72", 72, 72, 1.0}, DpiCase{"dpi121", 121, 121, 1.0}),
+                         ::testing::Values(DpiCase { "dpi96", 96, 96, 1.0 }, DpiCase { "dpi120", 120, 120, 1.25 },
+                                           DpiCase { "dpi144", 144, 144, 1.5 }, DpiCase { "dpi192", 192, 192, 2.0 },
+                                           DpiCase { "mixed144x96", 144, 96, 1.25 },
+                                           DpiCase { "dpi168", 168, 168, 1.0 }, DpiCase { "dpi72", 72, 72, 1.0 },
+                                           DpiCase { "dpi121", 121, 121, 1.0 }),
                          [](const ::testing::TestParamInfo<DpiCase>& row) { return std::string(row.param.name); });
 
 TEST(DpiScale, ScaledGeometryTruncates)

@@ -14,7 +14,7 @@ namespace {
 
 TEST(MacAddress, FormatsFirstAddressUpperCaseWithDashes)
 {
-    const QList<QByteArray> addresses{QByteArray::fromHex("0a1bc2d3e4f5"), QByteArray::fromHex("001122334455")};
+    const QList<QByteArray> addresses { QByteArray::fromHex("0a1bc2d3e4f5"), QByteArray::fromHex("001122334455") };
     EXPECT_EQ(platform::MacAddress::fromAddresses(addresses), QStringLiteral("0A-1B-C2-D3-E4-F5"));
 }
 
@@ -26,7 +26,7 @@ TEST(MacAddress, EmptyWithoutAdapter)
 TEST(MacAddress, FirstAdapterWinsEvenWithoutAddress)
 {
     // A listed adapter with a short address is still the one used, padded with zero bytes.
-    const QList<QByteArray> addresses{QByteArray::fromHex("ab"), QByteArray::fromHex("001122334455")};
+    const QList<QByteArray> addresses { QByteArray::fromHex("ab"), QByteArray::fromHex("001122334455") };
     EXPECT_EQ(platform::MacAddress::fromAddresses(addresses), QStringLiteral("AB-00-00-00-00-00"));
 }
 
@@ -42,7 +42,8 @@ TEST(MacAddress, MachineTextIsOneOfTheMachinesAdaptersOrEmptyWithoutAny)
             continue;
         if (type.readAll().trimmed() == "772") // ARPHRD_LOOPBACK
             continue;
-        adapters.append(QString::fromLatin1(address.readAll().trimmed()).toUpper().replace(QLatin1Char(':'), QLatin1Char('-')));
+        adapters.append(
+            QString::fromLatin1(address.readAll().trimmed()).toUpper().replace(QLatin1Char(':'), QLatin1Char('-')));
     }
     const QString text = platform::MacAddress::text();
     if (adapters.isEmpty()) {
@@ -50,7 +51,8 @@ TEST(MacAddress, MachineTextIsOneOfTheMachinesAdaptersOrEmptyWithoutAny)
     } else {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(text).hasMatch())
             << text.toStdString();
-        EXPECT_TRUE(adapters.contains(text)) << text.toStdString() << " not in " << adapters.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(adapters.contains(text))
+            << text.toStdString() << " not in " << adapters.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -20,8 +20,7 @@
 namespace {
 
 // Runs the event loop until done() or timeoutMs.
-template <typename Done>
-bool spinUntil(Done done, int timeoutMs = 5000)
+template <typename Done> bool spinUntil(Done done, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -33,7 +32,7 @@ bool spinUntil(Done done, int timeoutMs = 5000)
 TEST(MessageMap, SendFromWorkerBlocksUntilGuiThreadHandled)
 {
     platform::MessageMap map;
-    std::atomic<bool> handled{false};
+    std::atomic<bool> handled { false };
     Qt::HANDLE handlerThread = nullptr;
     map.on(0x2C, [&](quintptr w, const QVariant& l) {
         handlerThread = QThread::currentThreadId();
@@ -43,8 +42,8 @@ TEST(MessageMap, SendFromWorkerBlocksUntilGuiThreadHandled)
         handled = true;
         return qintptr(99);
     });
-    std::atomic<qintptr> result{0};
-    std::atomic<bool> sawHandledOnReturn{false};
+    std::atomic<qintptr> result { 0 };
+    std::atomic<bool> sawHandledOnReturn { false };
     std::thread worker([&] {
         result = map.send(0x2C, 7, QStringLiteral("payload"));
         sawHandledOnReturn = handled.load();
@@ -81,7 +80,7 @@ TEST(MessageMap, PostRunsLaterInOrderFromAnyThread)
         map.post(5, 3);
     }).join();
     ASSERT_TRUE(spinUntil([&] { return seen.size() == 3; }));
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(seen, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(SingleInstance, SecondHolderIsRefusedAndAsksFirstToShow)
@@ -95,7 +94,7 @@ TEST(SingleInstance, SecondHolderIsRefusedAndAsksFirstToShow)
 
     platform::SingleInstance second(name, folder.path());
     EXPECT_EQ(second.acquire(), platform::SingleInstance::Result::HeldByOther);
-    std::atomic<bool> answered{false};
+    std::atomic<bool> answered { false };
     std::thread asker([&] { answered = platform::SingleInstance(name, folder.path()).requestShow(3000); });
     ASSERT_TRUE(spinUntil([&] { return shows == 1; }));
     asker.join();
@@ -133,8 +132,9 @@ TEST(SingleInstance, TheUsersRuntimeFolderWhenPrivateElseAFolderOfTheirOwn)
     EXPECT_EQ(platform::SingleInstance::userFolder(), runtime.path());
 
     // A runtime folder others may write in is not the user's own: the fallback is.
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                              | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadGroup);
+    QFile::setPermissions(runtime.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup
+                              | QFile::ReadGroup);
     const QString fallback = platform::SingleInstance::userFolder();
     EXPECT_NE(fallback, runtime.path());
     EXPECT_TRUE(fallback.endsWith(QStringLiteral("/kavren-%1").arg(::getuid()))) << fallback.toStdString();

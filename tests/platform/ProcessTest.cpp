@@ -41,15 +41,15 @@ TEST(ProcessTable, EndsOnlyProcessesWhoseProgramLiesInTheAppFolder)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
     const QString inApp = dir.filePath(QStringLiteral("app/") + image);
     const QString outside = dir.filePath(QStringLiteral("elsewhere/") + image);
-    for (const QString& path : {inApp, outside}) {
+    for (const QString& path : { inApp, outside }) {
         ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
         QFile::setPermissions(path, QFile::ExeOwner | QFile::ReadOwner);
     }
 
     qint64 a = 0, b = 0, other = 0;
-    ASSERT_TRUE(Process::startDetached(inApp, {QStringLiteral("30")}, {}, &a));
-    ASSERT_TRUE(Process::startDetached(inApp, {QStringLiteral("30")}, {}, &b));
-    ASSERT_TRUE(Process::startDetached(outside, {QStringLiteral("30")}, {}, &other));
+    ASSERT_TRUE(Process::startDetached(inApp, { QStringLiteral("30") }, {}, &a));
+    ASSERT_TRUE(Process::startDetached(inApp, { QStringLiteral("30") }, {}, &b));
+    ASSERT_TRUE(Process::startDetached(outside, { QStringLiteral("30") }, {}, &other));
     platform::ProcProcessTable table;
     QElapsedTimer t;
     t.start();
@@ -89,7 +89,8 @@ public:
     }
     bool isRunning(qint64 pid) const override
     {
-        return std::any_of(entries.begin(), entries.end(), [pid](const platform::ProcessEntry& e) { return e.pid == pid; });
+        return std::any_of(entries.begin(), entries.end(),
+                           [pid](const platform::ProcessEntry& e) { return e.pid == pid; });
     }
 };
 
@@ -98,9 +99,9 @@ TEST(ProcessTable, AsksPolitelyThenForcesAndStopsAfterItsPasses)
     QTemporaryDir dir;
     const QString exe = QDir(dir.path()).canonicalPath() + QStringLiteral("/tool");
     StubbornTable table;
-    table.entries = {{11, exe}, {12, QStringLiteral("/usr/bin/tool")}};
+    table.entries = { { 11, exe }, { 12, QStringLiteral("/usr/bin/tool") } };
     EXPECT_EQ(table.terminateInFolder(dir.path(), QStringLiteral("tool"), 4, 0), 2);
-    EXPECT_EQ(table.requests, (QStringList{QStringLiteral("11:term"), QStringLiteral("11:kill")}));
+    EXPECT_EQ(table.requests, (QStringList { QStringLiteral("11:term"), QStringLiteral("11:kill") }));
 
     // A process that survives even the forced end: the passes are bounded.
     class Immortal : public StubbornTable
@@ -112,7 +113,7 @@ TEST(ProcessTable, AsksPolitelyThenForcesAndStopsAfterItsPasses)
             return true;
         }
     } immortal;
-    immortal.entries = {{21, exe}};
+    immortal.entries = { { 21, exe } };
     EXPECT_EQ(immortal.terminateInFolder(dir.path(), QStringLiteral("tool"), 3, 0), 3);
     EXPECT_EQ(immortal.requests.size(), 3);
 }

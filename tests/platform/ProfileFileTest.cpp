@@ -55,12 +55,15 @@ TEST_F(ProfileFileTest, SectionAndKeyIgnoreCaseAndBlanks)
 
 TEST_F(ProfileFileTest, WriteKeepsOtherSectionsAndLines)
 {
-    writeRaw("; kept comment\n[LogOut]\nLogOut=0\n\n[SystemSet]\nTipCheck=1\nCancelRemind=0\n[13800000000PushID]\nPushID=42\n");
+    writeRaw(
+        "; kept "
+        "comment\n[LogOut]\nLogOut=0\n\n[SystemSet]\nTipCheck=1\nCancelRemind=0\n[13800000000PushID]\nPushID=42\n");
     ASSERT_TRUE(ProfileFile::write(path(), QStringLiteral("logout"), QStringLiteral("LOGOUT"), QStringLiteral("1")));
     ASSERT_TRUE(ProfileFile::write(path(), QStringLiteral("SystemSet"), QStringLiteral("New"), QStringLiteral("x")));
     ASSERT_TRUE(ProfileFile::write(path(), QStringLiteral("MIP"), QStringLiteral("mip"), QString()));
-    EXPECT_EQ(readRaw(), QByteArray("; kept comment\n[LogOut]\nLOGOUT=1\n\n[SystemSet]\nTipCheck=1\nCancelRemind=0\n"
-                                    "New=x\n[13800000000PushID]\nPushID=42\n[MIP]\nmip=\n"));
+    EXPECT_EQ(readRaw(),
+              QByteArray("; kept comment\n[LogOut]\nLOGOUT=1\n\n[SystemSet]\nTipCheck=1\nCancelRemind=0\n"
+                         "New=x\n[13800000000PushID]\nPushID=42\n[MIP]\nmip=\n"));
     EXPECT_EQ(ProfileFile::read(path(), QStringLiteral("LogOut"), QStringLiteral("LogOut")), QStringLiteral("1"));
     EXPECT_EQ(ProfileFile::read(path(), QStringLiteral("MIP"), QStringLiteral("mip")), QString());
 }
@@ -69,7 +72,7 @@ TEST_F(ProfileFileTest, WriteCreatesFileAndLeavesNoTemporaries)
 {
     ASSERT_TRUE(ProfileFile::write(path(), QStringLiteral("url"), QStringLiteral("url"), QStringLiteral("http://a/b")));
     EXPECT_EQ(readRaw(), QByteArray("[url]\nurl=http://a/b\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("UserInfo.ini")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("UserInfo.ini") });
 }
 
 TEST_F(ProfileFileTest, WriteIntoUnwritableFolderFails)
@@ -87,12 +90,14 @@ namespace {
 TEST(ProfileFileProperties, WriteReadsBackAndKeepsOtherKeys)
 {
     std::mt19937 random(20261211);
-    const QStringList names{QStringLiteral("LogOut"), QStringLiteral("logout"), QStringLiteral("SystemSet"),
-                            QStringLiteral("MIP"), QStringLiteral("138PushID"), QStringLiteral("url")};
-    const QStringList keys{QStringLiteral("LogOut"), QStringLiteral("TipCheck"), QStringLiteral("mip"),
-                           QStringLiteral("PushID"), QStringLiteral("url")};
-    const QStringList junk{QStringLiteral("; comment"), QString(), QStringLiteral("[broken"), QStringLiteral("=x"),
-                           QStringLiteral("no equals"), QStringLiteral("  [SystemSet]  "), QStringLiteral("\r")};
+    const QStringList names { QStringLiteral("LogOut"), QStringLiteral("logout"),    QStringLiteral("SystemSet"),
+                              QStringLiteral("MIP"),    QStringLiteral("138PushID"), QStringLiteral("url") };
+    const QStringList keys { QStringLiteral("LogOut"), QStringLiteral("TipCheck"), QStringLiteral("mip"),
+                             QStringLiteral("PushID"), QStringLiteral("url") };
+    const QStringList junk { QStringLiteral("; comment"), QString(),
+                             QStringLiteral("[broken"),   QStringLiteral("=x"),
+                             QStringLiteral("no equals"), QStringLiteral("  [SystemSet]  "),
+                             QStringLiteral("\r") };
     auto pick = [&](const QStringList& list) { return list.at(static_cast<int>(random() % list.size())); };
     for (int round = 0; round < 500; ++round) {
         QString text;
@@ -117,7 +122,7 @@ TEST(ProfileFileProperties, WriteReadsBackAndKeepsOtherKeys)
         for (const QString& s : names) {
             for (const QString& k : keys) {
                 if (s.compare(section, Qt::CaseInsensitive) != 0 || k.compare(key, Qt::CaseInsensitive) != 0)
-                    before.append({{s, k}, ProfileFile::readFromText(text, s, k, QStringLiteral("<none>"))});
+                    before.append({ { s, k }, ProfileFile::readFromText(text, s, k, QStringLiteral("<none>")) });
             }
         }
         const QString written = ProfileFile::writeToText(text, section, key, value);
@@ -125,8 +130,8 @@ TEST(ProfileFileProperties, WriteReadsBackAndKeepsOtherKeys)
             << text.toStdString();
         for (const auto& [where, old] : before) {
             ASSERT_EQ(ProfileFile::readFromText(written, where.first, where.second, QStringLiteral("<none>")), old)
-                << "round " << round << " " << where.first.toStdString() << "/" << where.second.toStdString()
-                << "\n" << text.toStdString();
+                << "round " << round << " " << where.first.toStdString() << "/" << where.second.toStdString() << "\n"
+                << text.toStdString();
         }
     }
 }

@@ -32,25 +32,26 @@ TEST_P(PromptsAnswer, AnswerClosesTheBoxWithThatButton)
         seen = info;
         return QString::fromUtf8(c.answer);
     });
-    const QString result =
-        platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), QStringLiteral("工具箱已经运行"), c.buttons);
+    const QString result
+        = platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), QStringLiteral("工具箱已经运行"), c.buttons);
     EXPECT_EQ(result.toStdString(), c.expected);
     EXPECT_EQ(seen.kind, QStringLiteral("QMessageBox"));
     EXPECT_EQ(seen.caption, QStringLiteral("提示"));
-    EXPECT_EQ(seen.lines, QStringList{QStringLiteral("工具箱已经运行")});
+    EXPECT_EQ(seen.lines, QStringList { QStringLiteral("工具箱已经运行") });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PromptsAnswer,
-    ::testing::Values(AnswerCase{"okBoxOk", platform::Prompts::Buttons::Ok, "ok", "ok"},
-                      AnswerCase{"okCancelOk", platform::Prompts::Buttons::OkCancel, "ok", "ok"},
-                      AnswerCase{"okCancelCancel", platform::Prompts::Buttons::OkCancel, "cancel", "cancel"},
-                      AnswerCase{"unknownAnswerIsEscape", platform::Prompts::Buttons::OkCancel, "bogus", "cancel"}),
+    ::testing::Values(AnswerCase { "okBoxOk", platform::Prompts::Buttons::Ok, "ok", "ok" },
+                      AnswerCase { "okCancelOk", platform::Prompts::Buttons::OkCancel, "ok", "ok" },
+                      AnswerCase { "okCancelCancel", platform::Prompts::Buttons::OkCancel, "cancel", "cancel" },
+                      AnswerCase { "unknownAnswerIsEscape", platform::Prompts::Buttons::OkCancel, "bogus", "cancel" }),
     [](const ::testing::TestParamInfo<AnswerCase>& row) { return std::string(row.param.name); });
 
 int openFiles()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 TEST(PromptsSocket, AnsweringARealProgramsPromptsLeavesNoSocketBehind)
@@ -78,7 +79,7 @@ TEST(PromptsSocket, AnsweringARealProgramsPromptsLeavesNoSocketBehind)
     const auto showOnce = [&] {
         platform::PromptInfo info;
         info.kind = QStringLiteral("QDialog");
-        info.answers = QStringList{QStringLiteral("ok")};
+        info.answers = QStringList { QStringLiteral("ok") };
         platform::Prompts::exec(reused, info, [&](const QString&) { reused.accept(); });
     };
     showOnce();

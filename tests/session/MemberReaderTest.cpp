@@ -181,7 +181,7 @@ TEST(MemberReader, ArrayMemberAbsentIsEmptyOtherTypesFail)
 
 TEST(MemberReader, DeepNestingDoesNotParseAndNeverThrows)
 {
-    for (int depth : {1100, 100000}) {
+    for (int depth : { 1100, 100000 }) {
         const QByteArray payload = QByteArray("{\"CommandType\":4,\"MessageList\":") + QByteArray(depth, '[')
             + QByteArray(depth, ']') + QByteArray("}\n");
         Json::Value command;

@@ -253,8 +253,8 @@ TEST_F(ReceiveLoopTest, ReconnectLoginCarriesTheUserAsItIsNow)
     auto worker = login(QStringLiteral("13700000012"), &record);
     ASSERT_TRUE(worker);
     RecordingEvents events;
-    ReceiveLoop loop(worker->takeConnection(), kLoopback, m_service.sessionPort(), [&user] { return user.get(); },
-                     &events);
+    ReceiveLoop loop(
+        worker->takeConnection(), kLoopback, m_service.sessionPort(), [&user] { return user.get(); }, &events);
     loop.start();
 
     user.modify([](session::CurrentUser& u) {

@@ -70,7 +70,7 @@ TEST(SessionFuzz, TheOracleSeesAnImpossibleLength)
     // length of 3 is reported by the reader, and the frame before it still comes out.
     QByteArray stream = session::Frame::encode("{\"CommandType\":4}\n");
     stream += QByteArray("\x03\x00\x00\x00", 4);
-    std::vector<std::uint8_t> input{0};
+    std::vector<std::uint8_t> input { 0 };
     input.insert(input.end(), stream.cbegin(), stream.cend());
     std::string failure;
     EXPECT_TRUE(checkSessionInput(input.data(), input.size(), &failure)) << failure;

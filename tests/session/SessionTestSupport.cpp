@@ -158,8 +158,6 @@ Json::Value LocalDevService::waitForCommand(const std::function<bool(const Json:
 
 // ---- BareListener
 
-
-
 Json::Value parseJson(const std::string& text)
 {
     Json::Value value;

@@ -20,20 +20,23 @@ using shell::PageNavigation;
 class FakeViews : public shell::PageViews
 {
 public:
-    std::array<bool, 5> visible{true, true, true, true, true}; // created visible
-    std::array<bool, 5> enabled{true, true, true, true, true};
+    std::array<bool, 5> visible { true, true, true, true, true }; // created visible
+    std::array<bool, 5> enabled { true, true, true, true, true };
     bool overlayVisible = false;
     bool overlayBrowserVisible = true;
     QString overlayUrl;
-    QStringList scripts;   // "page:script"
-    QStringList loads;     // "page:url"
+    QStringList scripts; // "page:script"
+    QStringList loads; // "page:url"
     QStringList questions; // "page:script" (overlay as page 0)
-    std::array<bool, 5> pageAnswers{true, true, true, true, true};
+    std::array<bool, 5> pageAnswers { true, true, true, true, true };
     bool overlayAnswer = true;
 
     void setPageVisible(int page, bool v) override { visible[page - 1] = v; }
     void setButtonEnabled(int page, bool e) override { enabled[page - 1] = e; }
-    void runInPage(int page, const QString& script) override { scripts.append(QStringLiteral("%1:%2").arg(page).arg(script)); }
+    void runInPage(int page, const QString& script) override
+    {
+        scripts.append(QStringLiteral("%1:%2").arg(page).arg(script));
+    }
     bool askPage(int page, const QString& script) override
     {
         questions.append(QStringLiteral("%1:%2").arg(page).arg(script));
@@ -89,21 +92,21 @@ protected:
             m_nav.pageLoaded(pageUrl(p), true);
     }
     FakeViews m_views;
-    PageNavigation m_nav{m_views};
+    PageNavigation m_nav { m_views };
 };
 
 TEST_F(Navigation, StartPageFiveWaitsForItsLoadAndStaysWhenPageFourLoads)
 {
     m_nav.setStartPage(5, false);
-    loadAll({1, 2, 3});
+    loadAll({ 1, 2, 3 });
     EXPECT_EQ(m_nav.currentPage(), 1) << "page 5 has not loaded yet";
-    loadAll({5});
+    loadAll({ 5 });
     EXPECT_EQ(m_nav.currentPage(), 5);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{5});
-    loadAll({4});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 5 });
+    loadAll({ 4 });
     EXPECT_TRUE(m_nav.autoSwitchDone());
     m_nav.changePage(2);
-    loadAll({4});
+    loadAll({ 4 });
     EXPECT_EQ(m_nav.currentPage(), 2) << "no automatic switch once page 4 has loaded";
 }
 
@@ -111,11 +114,11 @@ TEST_F(Navigation, AUserCentreLoadingBeforeTheStartPageDoesNotStopTheSwitch)
 {
     // Pages load in any order: the start page still comes first on screen.
     m_nav.setStartPage(1, false);
-    loadAll({4, 5, 2});
+    loadAll({ 4, 5, 2 });
     EXPECT_FALSE(m_nav.autoSwitchDone());
-    EXPECT_EQ(m_views.visiblePages(), (QList<int>{1, 2, 3, 4, 5})) << "nothing switched yet";
-    loadAll({1});
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{1});
+    EXPECT_EQ(m_views.visiblePages(), (QList<int> { 1, 2, 3, 4, 5 })) << "nothing switched yet";
+    loadAll({ 1 });
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 1 });
     EXPECT_TRUE(m_nav.autoSwitchDone());
 }
 
@@ -129,7 +132,7 @@ TEST(NavigationBeforePages, TheLoginPagesLoadSwitchesNothingBeforeThePagesExist)
     nav.pageLoaded(pageUrl(4), true);
     EXPECT_FALSE(nav.autoSwitchDone()) << "the switch has not been seen yet";
     nav.pageLoaded(pageUrl(1), true);
-    EXPECT_EQ(views.visiblePages(), QList<int>{1});
+    EXPECT_EQ(views.visiblePages(), QList<int> { 1 });
 }
 
 TEST_F(Navigation, WithoutLoadWaitTheFirstPageLoadSwitchesToTheStartPage)
@@ -182,15 +185,15 @@ class Switching : public Navigation, public ::testing::WithParamInterface<Switch
 TEST_P(Switching, ShowsExactlyOnePageAndRunsShowmainWhereTheTableSays)
 {
     const SwitchRow& row = GetParam();
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(row.from);
     m_views.scripts.clear();
     m_views.questions.clear();
     m_views.loads.clear();
     m_nav.switchPage(row.to, true);
     EXPECT_EQ(m_nav.currentPage(), row.to);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{row.to});
-    EXPECT_EQ(m_views.disabledButtons(), QList<int>{row.to});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { row.to });
+    EXPECT_EQ(m_views.disabledButtons(), QList<int> { row.to });
     QStringList expected;
     for (const QString& page : row.showmain)
         expected.append(page + QStringLiteral(":") + browser::PageCalls::showMain());
@@ -201,16 +204,17 @@ TEST_P(Switching, ShowsExactlyOnePageAndRunsShowmainWhereTheTableSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Switching,
-    ::testing::Values(SwitchRow{"FiveToTwo", 5, 2, {QStringLiteral("1"), QStringLiteral("3")}},
-                      SwitchRow{"FiveToThree", 5, 3, {QStringLiteral("1"), QStringLiteral("2")}},
-                      SwitchRow{"TwoToOne", 2, 1, {QStringLiteral("2"), QStringLiteral("3")}},
-                      SwitchRow{"OneToFive", 1, 5, {QStringLiteral("1"), QStringLiteral("4")}},
-                      SwitchRow{"FourOnFourReloads", 4, 4, {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("3")}}),
+    ::testing::Values(
+        SwitchRow { "FiveToTwo", 5, 2, { QStringLiteral("1"), QStringLiteral("3") } },
+        SwitchRow { "FiveToThree", 5, 3, { QStringLiteral("1"), QStringLiteral("2") } },
+        SwitchRow { "TwoToOne", 2, 1, { QStringLiteral("2"), QStringLiteral("3") } },
+        SwitchRow { "OneToFive", 1, 5, { QStringLiteral("1"), QStringLiteral("4") } },
+        SwitchRow { "FourOnFourReloads", 4, 4, { QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("3") } }),
     [](const ::testing::TestParamInfo<SwitchRow>& row) { return std::string(row.param.name); });
 
 TEST_F(Navigation, APageThatRefusesKeepsTheUserButChangePageStillSwitches)
 {
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(2);
     m_views.pageAnswers[1] = false;
     m_nav.switchPage(3, true);
@@ -218,7 +222,7 @@ TEST_F(Navigation, APageThatRefusesKeepsTheUserButChangePageStillSwitches)
     EXPECT_EQ(m_views.questions.last(), QStringLiteral("2:") + browser::PageCalls::pageChangeQuestion(2, 3));
     m_nav.changePage(3);
     EXPECT_EQ(m_nav.currentPage(), 3);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{3});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 3 });
 }
 
 TEST_F(Navigation, APageCannotBeLeftBeforeItsFirstLoadUnlessTheLoginSaidNotToWait)
@@ -237,21 +241,21 @@ TEST_F(Navigation, OutOfRangePagesDoNothing)
     m_nav.changePage(9);
     m_nav.changePage(0);
     EXPECT_EQ(m_nav.currentPage(), 1);
-    EXPECT_EQ(m_views.visiblePages(), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(m_views.visiblePages(), (QList<int> { 1, 2, 3, 4, 5 }));
     m_nav.reloadPage(1);
     EXPECT_TRUE(m_views.loads.isEmpty()) << "kind 1 reloads nothing";
 }
 
 TEST_F(Navigation, TheOverlayFollowsThePageThatOpenedIt)
 {
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(4);
     m_nav.openOverlay(QStringLiteral("http://h/Pay/Index"));
     EXPECT_TRUE(m_views.overlayVisible);
     EXPECT_EQ(m_views.visiblePages(), QList<int>()) << "page 4 lies hidden under the overlay";
     m_nav.changePage(1);
     EXPECT_FALSE(m_views.overlayVisible);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{1});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 1 });
     m_nav.changePage(4);
     EXPECT_TRUE(m_views.overlayVisible);
     EXPECT_EQ(m_views.visiblePages(), QList<int>());
@@ -260,16 +264,16 @@ TEST_F(Navigation, TheOverlayFollowsThePageThatOpenedIt)
 
 TEST_F(Navigation, OnPageTwoTheOverlayLiesOverAVisiblePage)
 {
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(2);
     m_nav.openOverlay(QStringLiteral("http://h/Course/Detail"));
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{2});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 2 });
     // Closed with its button: page 2 hears about it.
     m_views.scripts.clear();
     EXPECT_TRUE(m_nav.closeOverlay(1));
     EXPECT_FALSE(m_views.overlayVisible);
     EXPECT_EQ(m_views.overlayUrl, QStringLiteral("about:blank"));
-    EXPECT_EQ(m_views.scripts, QStringList{QStringLiteral("2:pmw.WebPage_Closed(1)")});
+    EXPECT_EQ(m_views.scripts, QStringList { QStringLiteral("2:pmw.WebPage_Closed(1)") });
     EXPECT_EQ(m_nav.overlayOwner(), -1);
     EXPECT_EQ(m_nav.currentPage(), 2);
 }
@@ -286,12 +290,12 @@ TEST_F(Navigation, AnOverlayThatRefusesStaysOpen)
 
 TEST_F(Navigation, ClosingAnOverlayWhoseOwnerIsNotShownLeavesOnePageVisible)
 {
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(4);
     m_nav.openOverlay(QStringLiteral("http://h/Pay/Index"));
     m_nav.changePage(2);
     EXPECT_TRUE(m_nav.closeOverlay(7));
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{2});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 2 });
     EXPECT_EQ(m_views.scripts.last(), QStringLiteral("4:pmw.WebPage_Closed(7)"));
 }
 
@@ -300,32 +304,32 @@ TEST_F(Navigation, UserCentreAndReturnToPageOneCloseTheOverlayWithoutAsking)
     m_nav.openOverlay(QStringLiteral("http://h/Pay/Index"));
     m_nav.showUserCenterPage(QStringLiteral("http://h/UserCenter?tab=orders"));
     EXPECT_EQ(m_nav.currentPage(), 4);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{4});
-    EXPECT_EQ(m_views.disabledButtons(), QList<int>{4});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 4 });
+    EXPECT_EQ(m_views.disabledButtons(), QList<int> { 4 });
     EXPECT_FALSE(m_nav.overlayOpen());
     EXPECT_EQ(m_views.loads.last(), QStringLiteral("4:http://h/UserCenter?tab=orders"));
     m_nav.openOverlay(QStringLiteral("http://h/Pay/Index"));
     m_nav.closeOverlayToFirstPage();
     EXPECT_EQ(m_nav.currentPage(), 1);
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{1});
-    EXPECT_EQ(m_views.disabledButtons(), QList<int>{1});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 1 });
+    EXPECT_EQ(m_views.disabledButtons(), QList<int> { 1 });
     EXPECT_FALSE(m_views.overlayVisible);
     EXPECT_TRUE(m_views.questions.isEmpty());
 }
 
 TEST_F(Navigation, RestoringTheViewShowsTheCurrentPageOnly)
 {
-    loadAll({1, 2, 3, 4, 5});
+    loadAll({ 1, 2, 3, 4, 5 });
     m_nav.changePage(3);
-    m_views.visible = {true, true, true, true, true};
+    m_views.visible = { true, true, true, true, true };
     m_nav.restorePageView();
-    EXPECT_EQ(m_views.visiblePages(), QList<int>{3});
-    EXPECT_EQ(m_views.disabledButtons(), QList<int>{3});
+    EXPECT_EQ(m_views.visiblePages(), QList<int> { 3 });
+    EXPECT_EQ(m_views.disabledButtons(), QList<int> { 3 });
 }
 
 TEST_F(Navigation, ReloadClearsTheFirstLoadFlag)
 {
-    loadAll({2});
+    loadAll({ 2 });
     m_nav.reloadPage(2);
     EXPECT_FALSE(m_nav.pageLoaded(2));
     EXPECT_EQ(m_views.loads.last(), QStringLiteral("2:") + pageUrl(2));
@@ -364,16 +368,18 @@ TEST_P(Layout, ScalesEveryRectangleOnce)
     EXPECT_EQ(l.overlayBrowser.height(), l.overlay.height() - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, Layout,
-    ::testing::Values(LayoutRow{"At96Dpi", 1.0, QSize(1286, 722), QRect(1, 100, 1284, 621), QRect(1265, 10, 11, 15)},
-                      LayoutRow{"At120Dpi", 1.25, QSize(1607, 902), QRect(1, 125, 1605, 776), QRect(1581, 12, 13, 18)}),
-    [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scales, Layout,
+                         ::testing::Values(LayoutRow { "At96Dpi", 1.0, QSize(1286, 722), QRect(1, 100, 1284, 621),
+                                                       QRect(1265, 10, 11, 15) },
+                                           LayoutRow { "At120Dpi", 1.25, QSize(1607, 902), QRect(1, 125, 1605, 776),
+                                                       QRect(1581, 12, 13, 18) }),
+                         [](const ::testing::TestParamInfo<LayoutRow>& row) { return std::string(row.param.name); });
 
 TEST(WebDialogDescription, DecodesBase64OfUtf8Json)
 {
     const QString text = QString::fromLatin1(
-        QByteArray(R"({"title":"确认订单","url":"http://h/Dialog/Confirm","position":{"x":-20,"y":0,"dx":600,"dy":400}})")
+        QByteArray(
+            R"({"title":"确认订单","url":"http://h/Dialog/Confirm","position":{"x":-20,"y":0,"dx":600,"dy":400}})")
             .toBase64());
     shell::WebDialogDescription d;
     ASSERT_TRUE(shell::WebDialogDescription::decode(text, &d));
@@ -383,7 +389,7 @@ TEST(WebDialogDescription, DecodesBase64OfUtf8Json)
     EXPECT_EQ(d.dx, 600);
     EXPECT_EQ(d.dy, 400);
     // Not Base64, an array, JSON cut short.
-    for (const char* bad : {"not base64 at all!", "W10=", "eyJ0aXRsZSI6"}) {
+    for (const char* bad : { "not base64 at all!", "W10=", "eyJ0aXRsZSI6" }) {
         shell::WebDialogDescription untouched;
         untouched.title = QStringLiteral("kept");
         EXPECT_EQ(shell::WebDialogDescription::decode(QString::fromLatin1(bad), &untouched), false) << bad;

@@ -41,14 +41,18 @@ protected:
     {
         QFile accounts(m_dir.filePath(QStringLiteral("UserInfo.json")));
         ASSERT_TRUE(accounts.open(QIODevice::WriteOnly));
-        accounts.write("{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
-                       "\"isAutoLogin\":\"0\",\"isKeepPwd\":\"0\",\"password\":\"\"},{\"LoginTime\":\"20261101090000\","
-                       "\"UserImgUrl\":\"\",\"account\":\"13800000002\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\","
-                       "\"password\":\"kavren456\"}]}\n");
+        accounts.write(
+            "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
+            "\"isAutoLogin\":\"0\",\"isKeepPwd\":\"0\",\"password\":\"\"},{\"LoginTime\":\"20261101090000\","
+            "\"UserImgUrl\":\"\",\"account\":\"13800000002\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\","
+            "\"password\":\"kavren456\"}]}\n");
         accounts.close();
         m_window = std::make_unique<shell::CSystemSetWnd>(
             m_runtime, m_autostart, kCommand, m_dir.path(),
-            [] { return shell::CSystemSetWnd::User{QStringLiteral("13800000001"), QStringLiteral("kavren123")}; }, 1.0);
+            [] {
+                return shell::CSystemSetWnd::User { QStringLiteral("13800000001"), QStringLiteral("kavren123") };
+            },
+            1.0);
         m_window->readSwitches();
     }
 
@@ -58,11 +62,14 @@ protected:
         store.load();
         return store.accounts();
     }
-    account::UserSettings settings() const { return account::UserSettings(m_dir.filePath(QStringLiteral("UserInfo.ini"))); }
+    account::UserSettings settings() const
+    {
+        return account::UserSettings(m_dir.filePath(QStringLiteral("UserInfo.ini")));
+    }
 
     QTemporaryDir m_dir;
     browser::ScriptCommandHandlers m_handlers;
-    browser::BrowserRuntime m_runtime{m_dir.filePath(QStringLiteral("cache")), m_handlers, nullptr, 1.0};
+    browser::BrowserRuntime m_runtime { m_dir.filePath(QStringLiteral("cache")), m_handlers, nullptr, 1.0 };
     MemoryAutostart m_autostart;
     std::unique_ptr<shell::CSystemSetWnd> m_window;
 };

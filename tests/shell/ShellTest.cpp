@@ -55,7 +55,7 @@ protected:
 
     QVariant run(const char* name, QVariantList values = {})
     {
-        return m_main->commands().run(browser::ScriptCommand{QString::fromLatin1(name), std::move(values)});
+        return m_main->commands().run(browser::ScriptCommand { QString::fromLatin1(name), std::move(values) });
     }
 
     std::shared_ptr<RecordingDesktop> m_desktop = std::make_shared<RecordingDesktop>();
@@ -77,7 +77,7 @@ TEST_F(ShellCommands, EveryHandlerServesACommandOfTheTable)
 
 TEST_F(ShellCommands, ForceLoginAsksTheSkinnedQuestionAndOnlyOkConfirms)
 {
-    for (const char* answer : {"ok", "cancel", "close"}) {
+    for (const char* answer : { "ok", "cancel", "close" }) {
         platform::PromptInfo seen;
         platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
             seen = info;
@@ -94,15 +94,15 @@ TEST_F(ShellCommands, StartPageAndLoadWaitAreSetAtOnce)
 {
     EXPECT_EQ(m_main->startPage(), 1);
     EXPECT_TRUE(m_main->loadWaitOff()) << "true until the login says otherwise";
-    run("setStartPage", {3, false});
+    run("setStartPage", { 3, false });
     EXPECT_EQ(m_main->startPage(), 3);
     EXPECT_FALSE(m_main->loadWaitOff());
 }
 
 TEST_F(ShellCommands, AddressesGoToTheDesktop)
 {
-    run("openWithDefaultApp", {QStringLiteral("https://example.test/help"), true});
-    EXPECT_EQ(m_desktop->opened, QStringList{QStringLiteral("https://example.test/help")});
+    run("openWithDefaultApp", { QStringLiteral("https://example.test/help"), true });
+    EXPECT_EQ(m_desktop->opened, QStringList { QStringLiteral("https://example.test/help") });
 }
 
 TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
@@ -114,13 +114,15 @@ TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
     });
     m_network->connected = false;
     // Every page of an offline machine finishes its load; the notice shows once, not five times.
-    for (const char* path : {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index"})
+    for (const char* path : { "RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index" })
         m_main->onPageLoaded(nullptr, platform::ServiceConfig::pageUrl(QString::fromLatin1(path)));
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("CNoticeDialogModel:连接Kavren工具箱服务器失败，请检查网络连接是否正常！")});
+    EXPECT_EQ(
+        shown,
+        QStringList { QStringLiteral("CNoticeDialogModel:连接Kavren工具箱服务器失败，请检查网络连接是否正常！") });
     EXPECT_EQ(m_main->navigation().currentPage(), 1) << "offline: no page switch";
 
     m_network->connected = true;
@@ -133,11 +135,11 @@ TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
 TEST(PageOrder, StartPageOneToFourGoesFirst)
 {
     using shell::CPelmoraDlg;
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(1), (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(3), (QList<int>{3, 1, 2, 4, 5}));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(4), (QList<int>{4, 1, 2, 3, 5}));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(5), (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(0), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(1), (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(3), (QList<int> { 3, 1, 2, 4, 5 }));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(4), (QList<int> { 4, 1, 2, 3, 5 }));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(5), (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(0), (QList<int> { 1, 2, 3, 4, 5 }));
 }
 
 struct EndOfProcess
@@ -170,7 +172,7 @@ ExitRun runExit(bool logout)
     exit.setEndProcess([&](int code) {
         run.shutdownToEndMs = sinceShutdownPosted.elapsed();
         run.steps.append(QStringLiteral("end %1").arg(code));
-        throw EndOfProcess{code};
+        throw EndOfProcess { code };
     });
     try {
         if (logout)
@@ -185,8 +187,9 @@ ExitRun runExit(bool logout)
 TEST(ShellExit, ExitRemovesTheTrayWaitsClosesTheSessionAndEndsWithZero)
 {
     const ExitRun run = runExit(false);
-    EXPECT_EQ(run.steps,
-              (QStringList{QStringLiteral("tray-removed"), QStringLiteral("session-closed"), QStringLiteral("end 0")}));
+    EXPECT_EQ(
+        run.steps,
+        (QStringList { QStringLiteral("tray-removed"), QStringLiteral("session-closed"), QStringLiteral("end 0") }));
     EXPECT_GE(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs);
     EXPECT_LT(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs + 1000);
 }
@@ -194,8 +197,9 @@ TEST(ShellExit, ExitRemovesTheTrayWaitsClosesTheSessionAndEndsWithZero)
 TEST(ShellExit, LogoutAlsoStartsTheRestarterJustBeforeTheEnd)
 {
     const ExitRun run = runExit(true);
-    EXPECT_EQ(run.steps, (QStringList{QStringLiteral("tray-removed"), QStringLiteral("session-closed"),
-                                      QStringLiteral("restarter"), QStringLiteral("end 0")}));
+    EXPECT_EQ(run.steps,
+              (QStringList { QStringLiteral("tray-removed"), QStringLiteral("session-closed"),
+                             QStringLiteral("restarter"), QStringLiteral("end 0") }));
 }
 
 TEST(UpdaterStart, DecisionsFromWhatItFinds)

@@ -22,7 +22,8 @@ class RemindersTest : public ::testing::Test
 {
 protected:
     RemindersTest()
-        : m_reminders(m_clock, [this] { return m_tipCheck; }, [this](const QString& t) { m_shown.append(t); })
+        : m_reminders(
+            m_clock, [this] { return m_tipCheck; }, [this](const QString& t) { m_shown.append(t); })
     {
     }
     FakeClock m_clock;
@@ -40,7 +41,8 @@ TEST_F(RemindersTest, EachTimeOfDayAtSecondZeroWithTipCheckOn)
     EXPECT_EQ(m_shown.first(), QStringLiteral("美好心情从微笑开始~亲，带着微笑开始工作吧！"));
     EXPECT_EQ(shell::Reminders::textFor(QTime(11, 45, 0)),
               QStringLiteral("亲~上午收获不少吧！看下时间，哈哈，是不是想到美味午餐流口水了~"));
-    EXPECT_EQ(shell::Reminders::textFor(QTime(18, 0, 0)), QStringLiteral("亲 忙碌一整天了吧~ 家人喊你回家吃晚饭了哦~~"));
+    EXPECT_EQ(shell::Reminders::textFor(QTime(18, 0, 0)),
+              QStringLiteral("亲 忙碌一整天了吧~ 家人喊你回家吃晚饭了哦~~"));
 }
 
 TEST_F(RemindersTest, NoneAtSecondOneNoneWithTipCheckOffAndNoCatchUp)
@@ -123,7 +125,9 @@ TEST_P(Suggestion, AskedWhenTheEntryIsMissingOrDiffers)
     clock.advance(1);
     EXPECT_EQ(!asked.isEmpty(), row.asked);
     if (row.asked) {
-        EXPECT_EQ(asked.first(), QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！"));
+        EXPECT_EQ(
+            asked.first(),
+            QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！"));
     }
     EXPECT_EQ(entry.writes > 0, row.written);
     EXPECT_EQ(accountsUpdated > 0, row.written) << "both account flags follow an agreement";
@@ -136,12 +140,12 @@ TEST_P(Suggestion, AskedWhenTheEntryIsMissingOrDiffers)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Suggestion,
-    ::testing::Values(SuggestionRow{"MissingAgreed", true, nullptr, true, true, true},
-                      SuggestionRow{"MissingDeclined", true, nullptr, false, true, false},
-                      SuggestionRow{"ElsewhereAgreed", true, "\"/home/old/kavrenup\" /start", true, true, true},
-                      SuggestionRow{"RightPathWithoutQuotes", true, "/opt/kavren/kavrenup /start", true, true, true},
-                      SuggestionRow{"AlreadyEqual", true, "\"/opt/kavren/kavrenup\" /start", true, false, false},
-                      SuggestionRow{"CannotBeWritten", false, nullptr, true, false, false}),
+    ::testing::Values(SuggestionRow { "MissingAgreed", true, nullptr, true, true, true },
+                      SuggestionRow { "MissingDeclined", true, nullptr, false, true, false },
+                      SuggestionRow { "ElsewhereAgreed", true, "\"/home/old/kavrenup\" /start", true, true, true },
+                      SuggestionRow { "RightPathWithoutQuotes", true, "/opt/kavren/kavrenup /start", true, true, true },
+                      SuggestionRow { "AlreadyEqual", true, "\"/opt/kavren/kavrenup\" /start", true, false, false },
+                      SuggestionRow { "CannotBeWritten", false, nullptr, true, false, false }),
     [](const ::testing::TestParamInfo<SuggestionRow>& row) { return std::string(row.param.name); });
 
 TEST(AutostartCommand, QuotesThePathAndEscapesWhatTheDesktopReserves)

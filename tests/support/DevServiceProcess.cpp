@@ -15,8 +15,8 @@ DevServiceProcess::DevServiceProcess(StagedPrograms& staged, const QStringList& 
     m_process.setProcessEnvironment(staged.environment());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(staged.file(QStringLiteral("kavren-devservice")),
-                    QStringList{QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
-                                QStringLiteral("0"), QStringLiteral("--log"), m_logPath}
+                    QStringList { QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
+                                  QStringLiteral("0"), QStringLiteral("--log"), m_logPath }
                         + extraArguments);
     if (!m_process.waitForStarted(10000))
         return;
@@ -75,10 +75,10 @@ QByteArray DevServiceProcess::post(const QString& path, const QByteArray& json) 
 {
     // The body goes through standard input: one argument may hold at most 128 KiB.
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
-                                        QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
-                                        QStringLiteral("--data-binary"), QStringLiteral("@-"),
-                                        baseUrl() + path.mid(path.startsWith(QLatin1Char('/')) ? 1 : 0)});
+    curl.start(QStringLiteral("curl"),
+               { QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-H"),
+                 QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                 QStringLiteral("@-"), baseUrl() + path.mid(path.startsWith(QLatin1Char('/')) ? 1 : 0) });
     curl.write(json);
     curl.closeWriteChannel();
     curl.waitForFinished(15000);

@@ -58,8 +58,8 @@ public:
 
     int activeTimers() const
     {
-        return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
-                                              [](const auto& e) { return e->alive; }));
+        return static_cast<int>(
+            std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive; }));
     }
 
 private:
@@ -86,7 +86,8 @@ private:
 
     std::unique_ptr<platform::ClockTimer> add(int ms, bool repeat, std::function<void()> fire)
     {
-        auto entry = std::make_shared<Entry>(Entry{m_steady + std::max(ms, 0), std::max(ms, 1), repeat, true, std::move(fire)});
+        auto entry = std::make_shared<Entry>(
+            Entry { m_steady + std::max(ms, 0), std::max(ms, 1), repeat, true, std::move(fire) });
         m_entries.push_back(entry);
         return std::make_unique<Timer>(entry);
     }

@@ -13,7 +13,7 @@ PromptServer::PromptServer(const std::string& socketPath)
 {
     ::unlink(m_path.c_str());
     m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, m_path.c_str(), sizeof(addr.sun_path) - 1);
     ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
@@ -66,7 +66,7 @@ void PromptServer::readLoop(int fd)
         buffer.append(chunk, static_cast<size_t>(n));
         size_t eol;
         while ((eol = buffer.find('\n')) != std::string::npos) {
-            Prompt prompt{fd, buffer.substr(0, eol)};
+            Prompt prompt { fd, buffer.substr(0, eol) };
             buffer.erase(0, eol + 1);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_all.push_back(prompt.json);

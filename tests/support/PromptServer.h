@@ -19,7 +19,7 @@ public:
     struct Prompt
     {
         int connection = -1;
-        std::string json;    // the line as the program wrote it
+        std::string json; // the line as the program wrote it
         bool has(const std::string& text) const { return json.find(text) != std::string::npos; }
     };
 

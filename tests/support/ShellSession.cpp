@@ -9,13 +9,13 @@
 
 namespace testsupport {
 
-const QByteArray ShellSession::kAutoLoginAccount =
-    "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
-    "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
+const QByteArray ShellSession::kAutoLoginAccount
+    = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
+      "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
 
 namespace {
-const char* const kPagePaths[] = {"RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter",
-                                  "GoldExchange/Index"};
+const char* const kPagePaths[]
+    = { "RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index" };
 } // namespace
 
 ShellSession::ShellSession()
@@ -54,9 +54,10 @@ bool ShellSession::startTray()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display.name());
     m_tray->setProcessEnvironment(env);
-    m_tray->start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                           QStringLiteral("--height"), QStringLiteral("24")});
+    m_tray->start(trayer,
+                  { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                    QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                    QStringLiteral("24") });
     if (!m_tray->waitForStarted(5000))
         return false;
     return !m_display.waitForWindow(QStringLiteral("^panel$"), 10000).isEmpty();
@@ -64,7 +65,7 @@ bool ShellSession::startTray()
 
 QProcess* ShellSession::startShell()
 {
-    m_shell = m_staged.start(QStringLiteral("kavrenbox"), {QStringLiteral("/start")});
+    m_shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
     return m_shell;
 }
 
@@ -91,12 +92,12 @@ bool ShellSession::startLoggedIn(int startPage, bool waitForLoad, std::string* w
         ini.close();
     }
     startShell();
-    if (m_staged.trace().waitFor({"kavrenbox", "initialised"}, 60000).empty()) {
+    if (m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 60000).empty()) {
         reason = "the shell did not log in";
         return false;
     }
     for (const char* path : kPagePaths) {
-        if (m_staged.trace().waitFor({"page-loaded", path}, 60000).empty()) {
+        if (m_staged.trace().waitFor({ "page-loaded", path }, 60000).empty()) {
             reason = std::string("page did not load: ") + path;
             return false;
         }
@@ -111,15 +112,15 @@ bool ShellSession::startLoggedIn(int startPage, bool waitForLoad, std::string* w
 
 std::string ShellSession::view(const std::string& cause, std::size_t from, int timeoutMs)
 {
-    const std::string line = m_staged.trace().waitFor({" view " + cause + " "}, timeoutMs, from);
+    const std::string line = m_staged.trace().waitFor({ " view " + cause + " " }, timeoutMs, from);
     const auto at = line.find(" current=");
     return at == std::string::npos ? std::string("<no view>") : line.substr(at + 1);
 }
 
 bool ShellSession::click(int x, int y)
 {
-    return m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),
-                              QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    return m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),
+                               QString::number(y), QStringLiteral("click"), QStringLiteral("1") });
 }
 
 std::string ShellSession::clickPage(int page)
@@ -146,7 +147,7 @@ bool ShellSession::runIn(const QString& page, const QString& script)
 
 bool ShellSession::keys(const QStringList& names)
 {
-    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")};
+    QStringList args { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80") };
     args += names;
     return m_display.xdotool(args);
 }

@@ -45,7 +45,8 @@ StagedPrograms::StagedPrograms()
     m_env.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
     m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("home/.config")));
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
     m_env.insert(QStringLiteral("KAVREN_TRACE_FILE"), QString::fromStdString(m_trace->path()));
     m_env.insert(QStringLiteral("KAVREN_PROMPT_SOCKET"), QString::fromStdString(m_prompts->path()));
@@ -60,7 +61,8 @@ StagedPrograms::StagedPrograms()
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    m_env.insert(QStringLiteral("PATH"), m_root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
+    m_env.insert(QStringLiteral("PATH"),
+                 m_root.filePath(QStringLiteral("bin")) + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
     // No session bus: the file manager's interface is not there, as on a bare desktop.
     m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

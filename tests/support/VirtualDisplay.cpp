@@ -35,9 +35,9 @@ VirtualDisplay::VirtualDisplay()
             continue;
         m_server = new QProcess;
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server->start(QStringLiteral("Xvfb"),
+                        { QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 10000 && m_server->state() != QProcess::NotRunning
@@ -70,9 +70,9 @@ QString VirtualDisplay::waitForWindow(const QString& title, int timeoutMs) const
     timer.start();
     do {
         bool ok = false;
-        const QString ids = runTool(m_name, QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
-                                    &ok);
+        const QString ids = runTool(
+            m_name, QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title }, &ok);
         if (ok && !ids.isEmpty())
             return ids.split(QLatin1Char('\n')).first();
         QThread::msleep(200);
@@ -87,22 +87,15 @@ bool VirtualDisplay::xdotool(const QStringList& arguments) const
     return ok;
 }
 
-bool VirtualDisplay::clickAndType(const QString& window, int x, int y, const QString& text) const
-{
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")})
-        && xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-}
-
 bool VirtualDisplay::key(const QString& window, const QString& keyName) const
 {
-    return xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, keyName});
+    return xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, keyName });
 }
 
 bool VirtualDisplay::screenshot(const QString& window, const QString& pngPath) const
 {
     bool ok = false;
-    runTool(m_name, QStringLiteral("import"), {QStringLiteral("-window"), window, pngPath}, &ok);
+    runTool(m_name, QStringLiteral("import"), { QStringLiteral("-window"), window, pngPath }, &ok);
     return ok;
 }
 

@@ -24,8 +24,6 @@ public:
     QString waitForWindow(const QString& title, int timeoutMs) const;
     // xdotool with the given arguments against this display; true when it succeeded.
     bool xdotool(const QStringList& arguments) const;
-    // A left click at (x, y) inside the window, then the text typed key by key.
-    bool clickAndType(const QString& window, int x, int y, const QString& text) const;
     bool key(const QString& window, const QString& keyName) const;
     bool screenshot(const QString& window, const QString& pngPath) const;
 

@@ -18,7 +18,7 @@ namespace {
 using widgets::CTraButton;
 
 // A strip of four solid looks, 20 x 20 each, in the colours below.
-const QRgb kLookColours[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(90, 90, 90)};
+const QRgb kLookColours[4] = { qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(90, 90, 90) };
 
 QImage fourLookStrip()
 {
@@ -81,7 +81,7 @@ protected:
     }
 
     QWidget parent;
-    CTraButton button{&parent};
+    CTraButton button { &parent };
 };
 
 struct StateCase
@@ -117,19 +117,28 @@ TEST_P(StateTable, FlagsAndLookFollowThePointer)
 INSTANTIATE_TEST_SUITE_P(
     Table, StateTable,
     ::testing::Values(
-        StateCase{"untouched", {}, false, false, CTraButton::Normal, 0},
-        StateCase{"pointerEnters", {"in"}, true, false, CTraButton::Hover, 0},
-        StateCase{"pointerMovesOut", {"in", "out"}, false, false, CTraButton::Normal, 0},
-        StateCase{"pointerLeavesWindow", {"in", "leave"}, false, false, CTraButton::Normal, 0},
-        StateCase{"pressed", {"in", "press"}, true, true, CTraButton::Pressed, 0},
-        StateCase{"releasedClicksAndClearsBoth", {"in", "press", "release"}, false, false, CTraButton::Normal, 1},
-        StateCase{"heldAndMovedOff", {"in", "press", "out+L"}, false, true, CTraButton::Normal, 0},
-        StateCase{"heldMovedOffAndBackIsPressedAgain", {"in", "press", "out+L", "in+L"}, true, true,
-                  CTraButton::Pressed, 0},
-        StateCase{"releasedOffThenBackOnIsHover", {"in", "press", "out+L", "releaseOut", "in"}, true, false,
-                  CTraButton::Hover, 0},
-        StateCase{"moveWithButtonUpClearsALostPress", {"in", "press", "in"}, true, false, CTraButton::Pressed, 0},
-        StateCase{"moveInWithButtonUpAfterLostRelease", {"press", "out+L", "in"}, true, false, CTraButton::Hover, 0}),
+        StateCase { "untouched", {}, false, false, CTraButton::Normal, 0 },
+        StateCase { "pointerEnters", { "in" }, true, false, CTraButton::Hover, 0 },
+        StateCase { "pointerMovesOut", { "in", "out" }, false, false, CTraButton::Normal, 0 },
+        StateCase { "pointerLeavesWindow", { "in", "leave" }, false, false, CTraButton::Normal, 0 },
+        StateCase { "pressed", { "in", "press" }, true, true, CTraButton::Pressed, 0 },
+        StateCase { "releasedClicksAndClearsBoth", { "in", "press", "release" }, false, false, CTraButton::Normal, 1 },
+        StateCase { "heldAndMovedOff", { "in", "press", "out+L" }, false, true, CTraButton::Normal, 0 },
+        StateCase { "heldMovedOffAndBackIsPressedAgain",
+                    { "in", "press", "out+L", "in+L" },
+                    true,
+                    true,
+                    CTraButton::Pressed,
+                    0 },
+        StateCase { "releasedOffThenBackOnIsHover",
+                    { "in", "press", "out+L", "releaseOut", "in" },
+                    true,
+                    false,
+                    CTraButton::Hover,
+                    0 },
+        StateCase { "moveWithButtonUpClearsALostPress", { "in", "press", "in" }, true, false, CTraButton::Pressed, 0 },
+        StateCase {
+            "moveInWithButtonUpAfterLostRelease", { "press", "out+L", "in" }, true, false, CTraButton::Hover, 0 }),
     [](const ::testing::TestParamInfo<StateCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ButtonFixture, DisabledDrawsTheDisabledLookAndNoLookWithoutOne)
@@ -225,12 +234,12 @@ TEST_P(LabelRect, BandFromFiftyPixelsDownAndOnePixelInWhenPressed)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabelRect,
-    ::testing::Values(LabelRectCase{"normal", QRect(0, 0, 104, 90), CTraButton::Normal, QRect(0, 50, 104, 40)},
-                      LabelRectCase{"hover", QRect(0, 0, 104, 90), CTraButton::Hover, QRect(0, 50, 104, 40)},
-                      LabelRectCase{"pressed", QRect(0, 0, 104, 90), CTraButton::Pressed, QRect(1, 51, 103, 39)},
-                      LabelRectCase{"disabled", QRect(0, 0, 104, 90), CTraButton::Disabled, QRect(0, 50, 104, 40)},
-                      LabelRectCase{"shortButtonBandBelowIt", QRect(0, 0, 11, 15), CTraButton::Normal,
-                                    QRect(0, 50, 11, -35)}),
+    ::testing::Values(LabelRectCase { "normal", QRect(0, 0, 104, 90), CTraButton::Normal, QRect(0, 50, 104, 40) },
+                      LabelRectCase { "hover", QRect(0, 0, 104, 90), CTraButton::Hover, QRect(0, 50, 104, 40) },
+                      LabelRectCase { "pressed", QRect(0, 0, 104, 90), CTraButton::Pressed, QRect(1, 51, 103, 39) },
+                      LabelRectCase { "disabled", QRect(0, 0, 104, 90), CTraButton::Disabled, QRect(0, 50, 104, 40) },
+                      LabelRectCase { "shortButtonBandBelowIt", QRect(0, 0, 11, 15), CTraButton::Normal,
+                                      QRect(0, 50, 11, -35) }),
     [](const ::testing::TestParamInfo<LabelRectCase>& row) { return std::string(row.param.name); });
 
 TEST(CTraButtonLabel, NothingDrawnForSpacesOrOnAShortButton)

@@ -20,7 +20,7 @@ namespace {
 struct DragCase
 {
     const char* name;
-    const char* target;   // where the press lands
+    const char* target; // where the press lands
     bool moves;
 };
 
@@ -72,10 +72,11 @@ TEST_P(DragHitTestTable, PressOnFreeSurfaceMovesTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DragHitTestTable,
-                         ::testing::Values(DragCase{"titleBand", "band", true}, DragCase{"bodyMargin", "body", true},
-                                           DragCase{"staticTextIsSurface", "label", true},
-                                           DragCase{"buttonDoesNotDrag", "ok", false},
-                                           DragCase{"closeXDoesNotDrag", "x", false}),
+                         ::testing::Values(DragCase { "titleBand", "band", true },
+                                           DragCase { "bodyMargin", "body", true },
+                                           DragCase { "staticTextIsSurface", "label", true },
+                                           DragCase { "buttonDoesNotDrag", "ok", false },
+                                           DragCase { "closeXDoesNotDrag", "x", false }),
                          [](const ::testing::TestParamInfo<DragCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 // The pure rules of the image button: cutting strips into looks, premultiplying alpha, choosing
 // the look for a state, and the label text.
-#include "widgets/CTraButton.h"
 #include "widgets/ImageStrip.h"
+#include "widgets/CTraButton.h"
 
 #include "Printers.h"
 
@@ -46,9 +46,9 @@ struct CutCase
 {
     const char* name;
     std::vector<Load> loads;
-    int width;                 // recorded by every look
+    int width; // recorded by every look
     int height;
-    const char* looks[4];      // "<load><look>" the look was cut from, or "-" for none
+    const char* looks[4]; // "<load><look>" the look was cut from, or "-" for none
 };
 
 KAVREN_PRINT_ROW(CutCase)
@@ -63,7 +63,8 @@ TEST_P(StripCutting, LooksComeFromTheirPlaceInTheStrip)
     StateImages looks;
     for (size_t i = 0; i < c.loads.size(); ++i) {
         const Load& l = c.loads[i];
-        ImageStrip::cut(ImageStrip::prepared(testStrip(static_cast<int>(i), l.width, l.height, l.stateWidth > 0 ? l.stateWidth : 1)),
+        ImageStrip::cut(ImageStrip::prepared(
+                            testStrip(static_cast<int>(i), l.width, l.height, l.stateWidth > 0 ? l.stateWidth : 1)),
                         l.stateWidth, l.stateHeight, looks);
     }
     for (int look = 0; look < 4; ++look) {
@@ -91,18 +92,31 @@ TEST_P(StripCutting, LooksComeFromTheirPlaceInTheStrip)
 INSTANTIATE_TEST_SUITE_P(
     Table, StripCutting,
     ::testing::Values(
-        CutCase{"threeLooksOf11", {{33, 15, 11, 0}}, 11, 15, {"00", "01", "02", "-"}},
-        CutCase{"fourLooksOf104", {{416, 28, 104, 0}}, 104, 28, {"00", "01", "02", "03"}},
-        CutCase{"fourLooksOf102x90", {{408, 90, 102, 0}}, 102, 90, {"00", "01", "02", "03"}},
-        CutCase{"threeAfterFourKeepsOldDisabledLook", {{416, 28, 104, 0}, {33, 15, 11, 0}}, 11, 15,
-                {"10", "11", "12", "03"}},
-        CutCase{"partLookAtTheEndIsNotALook", {{40, 15, 11, 0}}, 11, 15, {"00", "01", "02", "-"}},
-        CutCase{"narrowerThanOneLookReplacesNothingButRecordsSize", {{33, 15, 11, 0}, {10, 20, 11, 0}}, 11, 20,
-                {"00", "01", "02", "-"}},
-        CutCase{"givenStateHeightTakesTheTopRows", {{33, 15, 11, 10}}, 11, 10, {"00", "01", "02", "-"}},
-        CutCase{"zeroStateWidthChangesNothing", {{33, 15, 11, 0}, {40, 20, 0, 0}}, 11, 15, {"00", "01", "02", "-"}},
-        CutCase{"negativeStateWidthChangesNothing", {{33, 15, 11, 0}, {40, 20, -11, 0}}, 11, 15,
-                {"00", "01", "02", "-"}}),
+        CutCase { "threeLooksOf11", { { 33, 15, 11, 0 } }, 11, 15, { "00", "01", "02", "-" } },
+        CutCase { "fourLooksOf104", { { 416, 28, 104, 0 } }, 104, 28, { "00", "01", "02", "03" } },
+        CutCase { "fourLooksOf102x90", { { 408, 90, 102, 0 } }, 102, 90, { "00", "01", "02", "03" } },
+        CutCase { "threeAfterFourKeepsOldDisabledLook",
+                  { { 416, 28, 104, 0 }, { 33, 15, 11, 0 } },
+                  11,
+                  15,
+                  { "10", "11", "12", "03" } },
+        CutCase { "partLookAtTheEndIsNotALook", { { 40, 15, 11, 0 } }, 11, 15, { "00", "01", "02", "-" } },
+        CutCase { "narrowerThanOneLookReplacesNothingButRecordsSize",
+                  { { 33, 15, 11, 0 }, { 10, 20, 11, 0 } },
+                  11,
+                  20,
+                  { "00", "01", "02", "-" } },
+        CutCase { "givenStateHeightTakesTheTopRows", { { 33, 15, 11, 10 } }, 11, 10, { "00", "01", "02", "-" } },
+        CutCase { "zeroStateWidthChangesNothing",
+                  { { 33, 15, 11, 0 }, { 40, 20, 0, 0 } },
+                  11,
+                  15,
+                  { "00", "01", "02", "-" } },
+        CutCase { "negativeStateWidthChangesNothing",
+                  { { 33, 15, 11, 0 }, { 40, 20, -11, 0 } },
+                  11,
+                  15,
+                  { "00", "01", "02", "-" } }),
     [](const ::testing::TestParamInfo<CutCase>& row) { return std::string(row.param.name); });
 
 struct PremultiplyCase
@@ -110,7 +124,7 @@ struct PremultiplyCase
     const char* name;
     bool alpha;
     int r, g, b, a;
-    int er, eg, eb, ea;   // the stored (premultiplied) channels
+    int er, eg, eb, ea; // the stored (premultiplied) channels
 };
 
 KAVREN_PRINT_ROW(PremultiplyCase)
@@ -136,12 +150,12 @@ TEST_P(Premultiplication, StoresValueTimesAlphaOver255RemainderDropped)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Premultiplication,
-    ::testing::Values(PremultiplyCase{"halfTransparent", true, 200, 100, 50, 128, 100, 50, 25, 128},
-                      PremultiplyCase{"remainderDroppedNotRounded", true, 1, 1, 1, 128, 0, 0, 0, 128},
-                      PremultiplyCase{"nearlyOpaqueTruncates", true, 255, 128, 3, 254, 254, 127, 2, 254},
-                      PremultiplyCase{"opaqueUnchanged", true, 255, 128, 7, 255, 255, 128, 7, 255},
-                      PremultiplyCase{"transparentBecomesZero", true, 255, 255, 255, 0, 0, 0, 0, 0},
-                      PremultiplyCase{"stripWithoutAlphaUnchanged", false, 200, 100, 50, 255, 200, 100, 50, 255}),
+    ::testing::Values(PremultiplyCase { "halfTransparent", true, 200, 100, 50, 128, 100, 50, 25, 128 },
+                      PremultiplyCase { "remainderDroppedNotRounded", true, 1, 1, 1, 128, 0, 0, 0, 128 },
+                      PremultiplyCase { "nearlyOpaqueTruncates", true, 255, 128, 3, 254, 254, 127, 2, 254 },
+                      PremultiplyCase { "opaqueUnchanged", true, 255, 128, 7, 255, 255, 128, 7, 255 },
+                      PremultiplyCase { "transparentBecomesZero", true, 255, 255, 255, 0, 0, 0, 0, 0 },
+                      PremultiplyCase { "stripWithoutAlphaUnchanged", false, 200, 100, 50, 255, 200, 100, 50, 255 }),
     [](const ::testing::TestParamInfo<PremultiplyCase>& row) { return std::string(row.param.name); });
 
 struct LookCase
@@ -168,14 +182,14 @@ TEST_P(LookChoice, FirstRuleThatAppliesWins)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LookChoice,
-    ::testing::Values(LookCase{"idle", false, false, false, false, CTraButton::Normal},
-                      LookCase{"hovering", false, false, true, false, CTraButton::Hover},
-                      LookCase{"hoveringAndPressed", false, false, true, true, CTraButton::Pressed},
-                      LookCase{"pressedFlagWithoutHoverIsNormal", false, false, false, true, CTraButton::Normal},
-                      LookCase{"downWithoutHover", false, true, false, false, CTraButton::Pressed},
-                      LookCase{"downWhileHovering", false, true, true, false, CTraButton::Pressed},
-                      LookCase{"disabledBeatsDown", true, true, true, true, CTraButton::Disabled},
-                      LookCase{"disabledBeatsHover", true, false, true, false, CTraButton::Disabled}),
+    ::testing::Values(LookCase { "idle", false, false, false, false, CTraButton::Normal },
+                      LookCase { "hovering", false, false, true, false, CTraButton::Hover },
+                      LookCase { "hoveringAndPressed", false, false, true, true, CTraButton::Pressed },
+                      LookCase { "pressedFlagWithoutHoverIsNormal", false, false, false, true, CTraButton::Normal },
+                      LookCase { "downWithoutHover", false, true, false, false, CTraButton::Pressed },
+                      LookCase { "downWhileHovering", false, true, true, false, CTraButton::Pressed },
+                      LookCase { "disabledBeatsDown", true, true, true, true, CTraButton::Disabled },
+                      LookCase { "disabledBeatsHover", true, false, true, false, CTraButton::Disabled }),
     [](const ::testing::TestParamInfo<LookCase>& row) { return std::string(row.param.name); });
 
 struct LabelCase
@@ -197,14 +211,13 @@ TEST_P(LabelText, EverySpaceCharacterRemovedAndNothingElse)
     EXPECT_EQ(CTraButton::labelText(QString::fromUtf8(c.windowText)), QString::fromUtf8(c.label));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LabelText,
-    ::testing::Values(LabelCase{"spaceBetweenTwoCharacters", "确 定", "确定"},
-                      LabelCase{"onlySpacesLeaveNothing", "   ", ""},
-                      LabelCase{"empty", "", ""},
-                      LabelCase{"spacesAroundAndBetween", " 登 录  ", "登录"},
-                      LabelCase{"tabStays", "a\tb", "a\tb"},
-                      LabelCase{"ideographicSpaceStays", "全\u3000角", "全\u3000角"}),
-    [](const ::testing::TestParamInfo<LabelCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LabelText,
+                         ::testing::Values(LabelCase { "spaceBetweenTwoCharacters", "确 定", "确定" },
+                                           LabelCase { "onlySpacesLeaveNothing", "   ", "" },
+                                           LabelCase { "empty", "", "" },
+                                           LabelCase { "spacesAroundAndBetween", " 登 录  ", "登录" },
+                                           LabelCase { "tabStays", "a\tb", "a\tb" },
+                                           LabelCase { "ideographicSpaceStays", "全\u3000角", "全\u3000角" }),
+                         [](const ::testing::TestParamInfo<LabelCase>& row) { return std::string(row.param.name); });
 
 } // namespace

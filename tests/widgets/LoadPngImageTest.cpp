@@ -1,6 +1,6 @@
 // The compiled-in artwork and LoadPngImage.
-#include "assets/Artwork.h"
 #include "widgets/LoadPngImage.h"
+#include "assets/Artwork.h"
 
 #include "Printers.h"
 
@@ -37,11 +37,11 @@ TEST_P(Artwork, LoadsAsDecodedWithoutPremultiplying)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Artwork,
-                         ::testing::Values(PictureCase{"applicationIcon", 128, 256, 256, true},
-                                           PictureCase{"headerBand", 149, 1280, 90, false},
-                                           PictureCase{"closeStrip", 155, 33, 15, true},
-                                           PictureCase{"minimiseStrip", 156, 33, 15, true},
-                                           PictureCase{"noticeIcon", 175, 30, 28, true}),
+                         ::testing::Values(PictureCase { "applicationIcon", 128, 256, 256, true },
+                                           PictureCase { "headerBand", 149, 1280, 90, false },
+                                           PictureCase { "closeStrip", 155, 33, 15, true },
+                                           PictureCase { "minimiseStrip", 156, 33, 15, true },
+                                           PictureCase { "noticeIcon", 175, 30, 28, true }),
                          [](const ::testing::TestParamInfo<PictureCase>& row) { return std::string(row.param.name); });
 
 TEST(LoadPngImage, MissingPictureReportsFalseAndLeavesTheImageEmpty)

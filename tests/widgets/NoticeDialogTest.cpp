@@ -34,8 +34,8 @@ struct ResultCase
 {
     const char* name;
     const char* kind;
-    const char* how;       // "answer": through the prompt layer; "click": the real button; "wmClose"
-    const char* button;    // the answer / button name: ok, cancel, close (the X), or an unknown answer
+    const char* how; // "answer": through the prompt layer; "click": the real button; "wmClose"
+    const char* button; // the answer / button name: ok, cancel, close (the X), or an unknown answer
     int returned;
     const char* resultText; // nullptr: the class has no result text
 };
@@ -80,9 +80,9 @@ TEST_P(NoticeResults, EachButtonEndsTheNoticeWithItsResult)
         EXPECT_EQ(seen.kind, QString::fromUtf8(c.kind));
         EXPECT_EQ(seen.caption, QStringLiteral("温馨提醒"));
         EXPECT_EQ(seen.lines, notice.lines);
-        const QStringList answers = notice.cancel ? QStringList{QStringLiteral("ok"), QStringLiteral("cancel"),
-                                                                QStringLiteral("close")}
-                                                  : QStringList{QStringLiteral("ok"), QStringLiteral("close")};
+        const QStringList answers = notice.cancel
+            ? QStringList { QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close") }
+            : QStringList { QStringLiteral("ok"), QStringLiteral("close") };
         EXPECT_EQ(seen.answers, answers);
     }
 }
@@ -90,28 +90,32 @@ TEST_P(NoticeResults, EachButtonEndsTheNoticeWithItsResult)
 INSTANTIATE_TEST_SUITE_P(
     Table, NoticeResults,
     ::testing::Values(
-        ResultCase{"modelAnswerOk", "CNoticeDialogModel", "answer", "ok", NoticeDialog::Ok, nullptr},
-        ResultCase{"modelAnswerClose", "CNoticeDialogModel", "answer", "close", NoticeDialog::Closed, nullptr},
-        ResultCase{"modelUnknownAnswerIsTheX", "CNoticeDialogModel", "answer", "later", NoticeDialog::Closed, nullptr},
-        ResultCase{"modelClickOk", "CNoticeDialogModel", "click", "ok", NoticeDialog::Ok, nullptr},
-        ResultCase{"modelClickX", "CNoticeDialogModel", "click", "close", NoticeDialog::Closed, nullptr},
-        ResultCase{"twoSelectAnswerOk", "CNoticeTwoSelect", "answer", "ok", NoticeDialog::Ok, "ok"},
-        ResultCase{"twoSelectAnswerCancel", "CNoticeTwoSelect", "answer", "cancel", NoticeDialog::Cancel, "cancel"},
-        ResultCase{"twoSelectAnswerCloseLeavesEmpty", "CNoticeTwoSelect", "answer", "close", NoticeDialog::Closed, ""},
-        ResultCase{"twoSelectUnknownAnswerIsTheX", "CNoticeTwoSelect", "answer", "yes", NoticeDialog::Closed, ""},
-        ResultCase{"twoSelectClickOk", "CNoticeTwoSelect", "click", "ok", NoticeDialog::Ok, "ok"},
-        ResultCase{"twoSelectClickCancel", "CNoticeTwoSelect", "click", "cancel", NoticeDialog::Cancel, "cancel"},
-        ResultCase{"twoSelectClickXLeavesEmpty", "CNoticeTwoSelect", "click", "close", NoticeDialog::Closed, ""},
-        ResultCase{"twoSelectWindowManagerCloseIsTheX", "CNoticeTwoSelect", "wmClose", "", NoticeDialog::Closed, ""},
-        ResultCase{"twoSelect2AnswerOk", "CNoticeTwoSelect2", "answer", "ok", NoticeDialog::Ok, "ok"},
-        ResultCase{"twoSelect2AnswerCancel", "CNoticeTwoSelect2", "answer", "cancel", NoticeDialog::Cancel, "cancel"},
-        ResultCase{"twoSelect2AnswerCloseIsCancel", "CNoticeTwoSelect2", "answer", "close", NoticeDialog::Closed,
-                   "cancel"},
-        ResultCase{"twoSelect2ClickOk", "CNoticeTwoSelect2", "click", "ok", NoticeDialog::Ok, "ok"},
-        ResultCase{"twoSelect2ClickCancel", "CNoticeTwoSelect2", "click", "cancel", NoticeDialog::Cancel, "cancel"},
-        ResultCase{"twoSelect2ClickXIsCancel", "CNoticeTwoSelect2", "click", "close", NoticeDialog::Closed, "cancel"},
-        ResultCase{"twoSelect2WindowManagerCloseIsCancel", "CNoticeTwoSelect2", "wmClose", "", NoticeDialog::Closed,
-                   "cancel"}),
+        ResultCase { "modelAnswerOk", "CNoticeDialogModel", "answer", "ok", NoticeDialog::Ok, nullptr },
+        ResultCase { "modelAnswerClose", "CNoticeDialogModel", "answer", "close", NoticeDialog::Closed, nullptr },
+        ResultCase { "modelUnknownAnswerIsTheX", "CNoticeDialogModel", "answer", "later", NoticeDialog::Closed,
+                     nullptr },
+        ResultCase { "modelClickOk", "CNoticeDialogModel", "click", "ok", NoticeDialog::Ok, nullptr },
+        ResultCase { "modelClickX", "CNoticeDialogModel", "click", "close", NoticeDialog::Closed, nullptr },
+        ResultCase { "twoSelectAnswerOk", "CNoticeTwoSelect", "answer", "ok", NoticeDialog::Ok, "ok" },
+        ResultCase { "twoSelectAnswerCancel", "CNoticeTwoSelect", "answer", "cancel", NoticeDialog::Cancel, "cancel" },
+        ResultCase { "twoSelectAnswerCloseLeavesEmpty", "CNoticeTwoSelect", "answer", "close", NoticeDialog::Closed,
+                     "" },
+        ResultCase { "twoSelectUnknownAnswerIsTheX", "CNoticeTwoSelect", "answer", "yes", NoticeDialog::Closed, "" },
+        ResultCase { "twoSelectClickOk", "CNoticeTwoSelect", "click", "ok", NoticeDialog::Ok, "ok" },
+        ResultCase { "twoSelectClickCancel", "CNoticeTwoSelect", "click", "cancel", NoticeDialog::Cancel, "cancel" },
+        ResultCase { "twoSelectClickXLeavesEmpty", "CNoticeTwoSelect", "click", "close", NoticeDialog::Closed, "" },
+        ResultCase { "twoSelectWindowManagerCloseIsTheX", "CNoticeTwoSelect", "wmClose", "", NoticeDialog::Closed, "" },
+        ResultCase { "twoSelect2AnswerOk", "CNoticeTwoSelect2", "answer", "ok", NoticeDialog::Ok, "ok" },
+        ResultCase { "twoSelect2AnswerCancel", "CNoticeTwoSelect2", "answer", "cancel", NoticeDialog::Cancel,
+                     "cancel" },
+        ResultCase { "twoSelect2AnswerCloseIsCancel", "CNoticeTwoSelect2", "answer", "close", NoticeDialog::Closed,
+                     "cancel" },
+        ResultCase { "twoSelect2ClickOk", "CNoticeTwoSelect2", "click", "ok", NoticeDialog::Ok, "ok" },
+        ResultCase { "twoSelect2ClickCancel", "CNoticeTwoSelect2", "click", "cancel", NoticeDialog::Cancel, "cancel" },
+        ResultCase { "twoSelect2ClickXIsCancel", "CNoticeTwoSelect2", "click", "close", NoticeDialog::Closed,
+                     "cancel" },
+        ResultCase { "twoSelect2WindowManagerCloseIsCancel", "CNoticeTwoSelect2", "wmClose", "", NoticeDialog::Closed,
+                     "cancel" }),
     [](const ::testing::TestParamInfo<ResultCase>& row) { return std::string(row.param.name); });
 
 class NoticeKeys : public NoticeTest, public ::testing::WithParamInterface<const char*>
@@ -126,12 +130,12 @@ TEST_P(NoticeKeys, EnterAndEscDoNothingWhereverTheFocusIs)
     const int returned = runModal(
         notice,
         [&] {
-            QWidget* targets[] = {notice.dialog.get(), notice.ok, notice.cancel, notice.dialog->closeButton()};
+            QWidget* targets[] = { notice.dialog.get(), notice.ok, notice.cancel, notice.dialog->closeButton() };
             for (QWidget* target : targets) {
                 if (!target)
                     continue;
                 target->setFocus();
-                for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+                for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter })
                     QTest::keyClick(target, key);
             }
             QCoreApplication::processEvents();
@@ -157,16 +161,15 @@ INSTANTIATE_TEST_SUITE_P(Classes, NoticeKeys,
 void answerInTurn(const QStringList& replies)
 {
     auto queue = std::make_shared<QStringList>(replies);
-    platform::Prompts::setAnswerer([queue](const platform::PromptInfo&) {
-        return queue->isEmpty() ? QString() : queue->takeFirst();
-    });
+    platform::Prompts::setAnswerer(
+        [queue](const platform::PromptInfo&) { return queue->isEmpty() ? QString() : queue->takeFirst(); });
 }
 
 TEST_F(NoticeTest, ReusedQuestionKeepsItsLastResultThroughTheX)
 {
     widgets::CNoticeTwoSelect question(nullptr, 1.0);
     question.setText(QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动"));
-    answerInTurn({QStringLiteral("cancel"), QStringLiteral("close"), QStringLiteral("ok"), QStringLiteral("close")});
+    answerInTurn({ QStringLiteral("cancel"), QStringLiteral("close"), QStringLiteral("ok"), QStringLiteral("close") });
     EXPECT_EQ(question.DoModal(), NoticeDialog::Cancel);
     EXPECT_EQ(question.resultText(), QStringLiteral("cancel"));
     EXPECT_EQ(question.DoModal(), NoticeDialog::Closed);
@@ -198,7 +201,8 @@ TEST_F(NoticeTest, ExitAfterCancelledLogoutStartsFromCancelAndNeedsOk)
     EXPECT_EQ(question.DoModal(), NoticeDialog::Ok);
     EXPECT_EQ(resultBeforeExit, QStringLiteral("cancel"));
     EXPECT_EQ(question.resultText(), QStringLiteral("ok"));
-    EXPECT_EQ(seenFirstLines, (QStringList{QStringLiteral("注销Kavren工具箱,"), QStringLiteral("退出Kavren工具箱,")}));
+    EXPECT_EQ(seenFirstLines,
+              (QStringList { QStringLiteral("注销Kavren工具箱,"), QStringLiteral("退出Kavren工具箱,") }));
     // The new lines are what the notice shows.
     EXPECT_EQ(question.lineLabel(0)->text(), QStringLiteral("退出Kavren工具箱,"));
 }
@@ -206,7 +210,7 @@ TEST_F(NoticeTest, ExitAfterCancelledLogoutStartsFromCancelAndNeedsOk)
 TEST_F(NoticeTest, ReusedNoticeShowsItsNewText)
 {
     widgets::CNoticeDialogModel notice(nullptr, 1.0);
-    answerInTurn({QStringLiteral("ok"), QStringLiteral("ok")});
+    answerInTurn({ QStringLiteral("ok"), QStringLiteral("ok") });
     notice.setText(QStringLiteral("解析推送数据失败，请检查网络连接是否正常."));
     EXPECT_EQ(notice.DoModal(), NoticeDialog::Ok);
     notice.setText(QStringLiteral("发送数据失败，请检查网络连接是否正常."));
@@ -253,13 +257,13 @@ TEST_P(NoticeGeometry, SizeCloseButtonAndCommonLook)
 INSTANTIATE_TEST_SUITE_P(
     Table, NoticeGeometry,
     ::testing::Values(
-        GeometryCase{"model96dpi", "CNoticeDialogModel", 1.0, QSize(400, 200), QRect(369, 7, 11, 15)},
-        GeometryCase{"model144dpi", "CNoticeDialogModel", 1.5, QSize(600, 300), QRect(554, 10, 16, 22)},
-        GeometryCase{"twoSelect96dpi", "CNoticeTwoSelect", 1.0, QSize(300, 190), QRect(269, 7, 11, 15)},
-        GeometryCase{"twoSelect120dpiTruncates", "CNoticeTwoSelect", 1.25, QSize(375, 237), QRect(337, 8, 13, 18)},
-        GeometryCase{"twoSelect2_96dpi", "CNoticeTwoSelect2", 1.0, QSize(312, 170), QRect(281, 7, 11, 15)},
-        GeometryCase{"twoSelect2_144dpiKeepsXUnscaled", "CNoticeTwoSelect2", 1.5, QSize(468, 255),
-                     QRect(437, 7, 11, 15)}),
+        GeometryCase { "model96dpi", "CNoticeDialogModel", 1.0, QSize(400, 200), QRect(369, 7, 11, 15) },
+        GeometryCase { "model144dpi", "CNoticeDialogModel", 1.5, QSize(600, 300), QRect(554, 10, 16, 22) },
+        GeometryCase { "twoSelect96dpi", "CNoticeTwoSelect", 1.0, QSize(300, 190), QRect(269, 7, 11, 15) },
+        GeometryCase { "twoSelect120dpiTruncates", "CNoticeTwoSelect", 1.25, QSize(375, 237), QRect(337, 8, 13, 18) },
+        GeometryCase { "twoSelect2_96dpi", "CNoticeTwoSelect2", 1.0, QSize(312, 170), QRect(281, 7, 11, 15) },
+        GeometryCase { "twoSelect2_144dpiKeepsXUnscaled", "CNoticeTwoSelect2", 1.5, QSize(468, 255),
+                       QRect(437, 7, 11, 15) }),
     [](const ::testing::TestParamInfo<GeometryCase>& row) { return std::string(row.param.name); });
 
 TEST_F(NoticeTest, ThreeLineQuestionShowsTheMiddleLineInRed)
@@ -275,7 +279,7 @@ TEST_F(NoticeTest, ThreeLineQuestionShowsTheMiddleLineInRed)
 TEST(KeyDropFilter, CoversChildrenAddedLater)
 {
     QWidget root;
-    new widgets::KeyDropFilter(&root, {Qt::Key_Return, Qt::Key_Escape});
+    new widgets::KeyDropFilter(&root, { Qt::Key_Return, Qt::Key_Escape });
     auto* edit = new QLineEdit(&root);
     int returns = 0;
     QObject::connect(edit, &QLineEdit::returnPressed, [&] { ++returns; });

@@ -19,9 +19,9 @@ struct Notice
 {
     std::unique_ptr<widgets::NoticeDialog> dialog;
     std::function<int()> doModal;
-    std::function<QString()> resultText;   // empty for the one-button notice, which has none
+    std::function<QString()> resultText; // empty for the one-button notice, which has none
     QAbstractButton* ok = nullptr;
-    QAbstractButton* cancel = nullptr;      // null for the one-button notice
+    QAbstractButton* cancel = nullptr; // null for the one-button notice
     QStringList lines;
 
     QAbstractButton* button(const std::string& name) const
@@ -40,14 +40,14 @@ inline Notice makeNotice(const std::string& kind, double scale = 1.0)
     if (kind == "CNoticeDialogModel") {
         auto* d = new widgets::CNoticeDialogModel(nullptr, scale);
         d->setText(QStringLiteral("连接Kavren工具箱服务器失败，请检查网络连接是否正常！"));
-        n.lines = QStringList{d->text()};
+        n.lines = QStringList { d->text() };
         n.doModal = [d] { return d->DoModal(); };
         n.ok = d->okButton();
         n.dialog.reset(d);
     } else if (kind == "CNoticeTwoSelect") {
         auto* d = new widgets::CNoticeTwoSelect(nullptr, scale);
         d->setText(QStringLiteral("账号已登陆，是否强制登陆!"));
-        n.lines = QStringList{d->text()};
+        n.lines = QStringList { d->text() };
         n.doModal = [d] { return d->DoModal(); };
         n.resultText = [d] { return d->resultText(); };
         n.ok = d->okButton();

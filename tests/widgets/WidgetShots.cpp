@@ -69,8 +69,8 @@ QImage pageButtonStrip()
     QPainter painter(&strip);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QColor plates[4] = {QColor(255, 255, 255, 0), QColor(255, 255, 255, 60), QColor(16, 62, 130, 90),
-                              QColor(120, 120, 120, 140)};
+    const QColor plates[4]
+        = { QColor(255, 255, 255, 0), QColor(255, 255, 255, 60), QColor(16, 62, 130, 90), QColor(120, 120, 120, 140) };
     for (int look = 0; look < 4; ++look) {
         painter.setBrush(plates[look]);
         painter.drawRoundedRect(QRectF(look * 104 + 4, 4, 96, 82), 8, 8);
@@ -88,7 +88,7 @@ public:
     {
         widgets::LoadPngImage(m_band, 149);
         resize(560, 200);
-        const char* names[4] = {"normal", "hover", "pressed", "disabled"};
+        const char* names[4] = { "normal", "hover", "pressed", "disabled" };
         Q_UNUSED(names);
         for (int look = 0; look < 4; ++look) {
             auto* page = new widgets::CTraButton(QStringLiteral("确 定"), this);
@@ -97,7 +97,7 @@ public:
             force(page, look);
         }
         for (int look = 0; look < 3; ++look) {
-            for (int strip : {155, 156}) {
+            for (int strip : { 155, 156 }) {
                 const int x = 20 + look * 130 + (strip == 156 ? 0 : 50);
                 auto* big = new widgets::CTraButton(this);
                 big->setGeometry(x, 110, 33, 45);
@@ -143,10 +143,10 @@ struct Picture
     int looks;
 };
 
-const Picture kPictures[] = {{150, 102, 4}, {151, 102, 4}, {152, 102, 4}, {181, 102, 4}, {183, 102, 4},
-                             {155, 11, 3},  {156, 11, 3},  {157, 10, 3},  {159, 11, 3},  {180, 12, 3},
-                             {179, 13, 3},  {170, 13, 3},  {172, 29, 3},  {174, 22, 1},  {175, 30, 1},
-                             {178, 20, 1},  {173, 812, 1}};
+const Picture kPictures[]
+    = { { 150, 102, 4 }, { 151, 102, 4 }, { 152, 102, 4 }, { 181, 102, 4 }, { 183, 102, 4 }, { 155, 11, 3 },
+        { 156, 11, 3 },  { 157, 10, 3 },  { 159, 11, 3 },  { 180, 12, 3 },  { 179, 13, 3 },  { 170, 13, 3 },
+        { 172, 29, 3 },  { 174, 22, 1 },  { 175, 30, 1 },  { 178, 20, 1 },  { 173, 812, 1 } };
 
 // Each look of `picture` enlarged (every pixel an `enlarge` x `enlarge` block): a row over the
 // header band stretched as the windows stretch it, and a row over white.
@@ -188,9 +188,9 @@ public:
     {
         widgets::LoadPngImage(m_band, 149);
         resize(1286, 100);
-        const int pages[] = {152, 151, 150, 181, 183};
-        const int looks[] = {widgets::CTraButton::Disabled, widgets::CTraButton::Hover, widgets::CTraButton::Normal,
-                             widgets::CTraButton::Pressed, widgets::CTraButton::Normal};
+        const int pages[] = { 152, 151, 150, 181, 183 };
+        const int looks[] = { widgets::CTraButton::Disabled, widgets::CTraButton::Hover, widgets::CTraButton::Normal,
+                              widgets::CTraButton::Pressed, widgets::CTraButton::Normal };
         for (int i = 0; i < 5; ++i) {
             auto* page = new widgets::CTraButton(this);
             page->setGeometry(30 + i * (102 + 25), 10, 102, 90);
@@ -201,7 +201,7 @@ public:
         {
             int number;
             int width;
-        } titleButtons[] = {{155, 11}, {159, 11}, {156, 11}, {157, 10}};
+        } titleButtons[] = { { 155, 11 }, { 159, 11 }, { 156, 11 }, { 157, 10 } };
         int right = width() - 10;
         for (const auto& title : titleButtons) {
             auto* button = new widgets::CTraButton(this);
@@ -292,9 +292,9 @@ QImage menuBitmaps()
     {
         const char* file;
         const char* text;
-    } items[] = {{"4-0", "打开主面板"}, {"4-1", "系统设置"}, {"4-2", "修改密码"}, {"4-3", "注销"},
-                 {"4-4", "退出工具箱"}, {"0-1", "修改密码"}, {"0-2", "常见问题"}, {"0-3", "消息管理"},
-                 {"0-4", "注销"},       {"0-5", "设置"},     {"0-6", "清除缓存"}};
+    } items[] = { { "4-0", "打开主面板" }, { "4-1", "系统设置" }, { "4-2", "修改密码" }, { "4-3", "注销" },
+                  { "4-4", "退出工具箱" }, { "0-1", "修改密码" }, { "0-2", "常见问题" }, { "0-3", "消息管理" },
+                  { "0-4", "注销" },       { "0-5", "设置" },     { "0-6", "清除缓存" } };
     const int rowHeight = 72;
     QImage shot(360, rowHeight * static_cast<int>(std::size(items)), QImage::Format_RGB32);
     shot.fill(QColor(240, 240, 240));
@@ -368,7 +368,8 @@ int main(int argc, char** argv)
     model.DoModal();
 
     widgets::CNoticeTwoSelect question(nullptr, 1.0);
-    question.setText(QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！"));
+    question.setText(
+        QStringLiteral("强烈建议您将Kavren工具箱设置为开机启动，可以第一时间接收Kavren最新的淘宝营销干货哦！"));
     captureNextNotice(&question, QStringLiteral("notice-twoselect"));
     question.DoModal();
 
