@@ -117,7 +117,8 @@ TEST_F(SavedAccountsTest, RemovingAnUnknownAccountRewritesUnchanged)
               QByteArray("{\"userinfolist\":[{\"LoginTime\":\"5\",\"UserImgUrl\":\"u\",\"account\":\"A\","
                          "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"p\"}]}\n"));
     ASSERT_TRUE(store.remove(QStringLiteral("A")));
-    EXPECT_EQ(content(), QByteArray("{\"userinfolist\":[]}\n"));
+    // The last account gone, the list is written as null.
+    EXPECT_EQ(content(), QByteArray("{\"userinfolist\":null}\n"));
     EXPECT_TRUE(store.accounts().isEmpty());
 }
 

@@ -171,21 +171,11 @@ std::vector<TracedWrite> readTrace(const std::string& path)
 // its writes logged to tracePath. The exit status: 128 + 9 when it was killed.
 int runProbeKilledAtWrite(const std::string& url, const std::string& path, int nth, const std::string& tracePath)
 {
-    std::vector<std::string> args { "strace",
-                                    "-qq",
-                                    "-xx",
-                                    "-s",
-                                    "44",
-                                    "-o",
-                                    tracePath,
-                                    "-e",
-                                    "trace=pwrite64",
-                                    "-e",
+    std::vector<std::string> args { "strace", "-qq", "-xx", "-s", "44", "-o", tracePath, "-e", "trace=pwrite64", "-e",
                                     "inject=pwrite64:signal=KILL:when=" + std::to_string(nth),
-                                    KAVREN_DOWNLOAD_PROBE,
-                                    url,
-                                    path,
-                                    kKey };
+                                    // A traced process cannot check itself for leaks; in a
+                                    // sanitizer build that check would fail every run.
+                                    "-E", "ASAN_OPTIONS=detect_leaks=0", KAVREN_DOWNLOAD_PROBE, url, path, kKey };
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

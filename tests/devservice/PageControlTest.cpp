@@ -422,7 +422,8 @@ TEST(DemoData, CatalogueHasTheAppsThePageNeeds)
     ASSERT_TRUE(apps.isArray());
     ASSERT_GE(apps.size(), 5u);
     std::set<std::string> ids;
-    std::set<std::string> urls;
+    // Apps may share an archive; the local copy is named after the app, so names must differ.
+    std::set<std::string> names;
     for (const Json::Value& app : apps) {
         for (const char* member :
              { "Id", "Name", "ExeFileName", "DownloadUrl", "VersionString", "Description", "Size" }) {
@@ -435,7 +436,7 @@ TEST(DemoData, CatalogueHasTheAppsThePageNeeds)
         EXPECT_LE(app["VersionString"].asString().size(), 9u);
         EXPECT_EQ(app["ExeFileName"].asString().find(".exe"), std::string::npos) << "named without .exe";
         EXPECT_TRUE(ids.insert(app["Id"].asString()).second) << "Id twice: " << app["Id"];
-        EXPECT_TRUE(urls.insert(url).second) << "archive twice: " << url;
+        EXPECT_TRUE(names.insert(app["Name"].asString()).second) << "Name twice: " << app["Name"];
     }
     const auto byId = [&](const std::string& id) {
         for (const Json::Value& app : apps) {

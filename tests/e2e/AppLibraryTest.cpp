@@ -40,14 +40,15 @@ protected:
     }
 
     // Presses the button with that text on the app's card in the catalogue page.
+    // The page builds its cards after it loaded, so the button may appear a moment later.
     bool press(const QString& id, const QString& text)
     {
-        return m_session.runIn(kCatalogue,
-                               QStringLiteral("(function () { var b = Array.prototype.slice.call("
+        const QString script = QStringLiteral("(function () { var b = Array.prototype.slice.call("
                                               "document.querySelectorAll('#app-%1 .actions button')).filter("
                                               "function (x) { return x.textContent === '%2'; })[0]; "
                                               "if (!b) throw new Error('no button %2 for %1'); b.click(); })()")
-                                   .arg(id, text));
+                                   .arg(id, text);
+        return waitUntil([&] { return m_session.runIn(kCatalogue, script); }, 10000);
     }
     void throttle(const QString& archive, int bytesPerSecond)
     {
