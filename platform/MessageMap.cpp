@@ -1,5 +1,7 @@
 #include "platform/MessageMap.h"
 
+#include "platform/QueuedCall.h"
+
 #include <QThread>
 
 namespace platform {
@@ -29,8 +31,7 @@ void MessageMap::post(int id, quintptr wParam, const QVariant& lParam)
     if (QThread::currentThread() == thread())
         enqueue(std::move(message));
     else
-        QMetaObject::invokeMethod(
-            this, [this, message] { enqueue(message); }, Qt::QueuedConnection);
+        QueuedCall::post(this, [this, message] { enqueue(message); });
 }
 
 void MessageMap::enqueue(Posted message)
@@ -53,12 +54,8 @@ void MessageMap::runPosted()
 
 qintptr MessageMap::send(int id, quintptr wParam, const QVariant& lParam)
 {
-    if (QThread::currentThread() == thread())
-        return dispatch(id, wParam, lParam);
     qintptr result = 0;
-    QMetaObject::invokeMethod(
-        this, [this, id, wParam, lParam] { return dispatch(id, wParam, lParam); }, Qt::BlockingQueuedConnection,
-        &result);
+    QueuedCall::runAndWait(this, [&] { result = dispatch(id, wParam, lParam); });
     return result;
 }
 

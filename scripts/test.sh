@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test; then builds the
-# tests that do not start the browser engine with AddressSanitizer + UBSan and runs them again.
+# Installs what is missing, checks the sources' format, builds with warnings as errors and runs
+# every test; then builds the tests that do not start the browser engine with AddressSanitizer
+# + UBSan and runs them again, and the tests with worker threads once more under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DKAVREN_WERROR=ON
+cmake -S . -B build -G Ninja -DKAVREN_WERROR=ON -DKAVREN_FALLBACK_ADDRESS=127.0.0.3
+cmake --build build --target format-check
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
@@ -15,3 +18,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_SANITIZE=ON 
   -DKAVREN_BUILD_BROWSER=OFF
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L nobrowser)
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_TSAN=ON -DKAVREN_WERROR=ON \
+  -DKAVREN_BUILD_BROWSER=OFF
+tsan_tests=$(cd build-tsan && ctest -N -L threads 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
+# shellcheck disable=SC2086
+cmake --build build-tsan -j"$jobs" --target $tsan_tests
+(cd build-tsan && ctest --output-on-failure -j"$jobs" -L threads)

@@ -1,11 +1,10 @@
 #include "shell/CatalogueHost.h"
 
 #include "browser/ClientHandler.h"
+#include "platform/QueuedCall.h"
 #include "platform/Trace.h"
 #include "shell/CPelmoraDlg.h"
 #include "widgets/CNoticeTwoSelect.h"
-
-#include <QMetaObject>
 
 namespace shell {
 
@@ -19,18 +18,12 @@ void CatalogueHost::runCatalogueScript(const QString& script)
 {
     // Progress comes from the download threads: the page is reached on the GUI thread, and the
     // caller never waits for it.
-    QPointer<QObject> context = m_context;
     CPelmoraDlg* main = &m_main;
-    QMetaObject::invokeMethod(
-        context.data(),
-        [context, main, script] {
-            if (!context)
-                return;
-            platform::Trace::event(QStringLiteral("catalogue-call"), script.left(200));
-            if (browser::ClientHandler* page = main->pageBrowser(1))
-                page->executeScript(script);
-        },
-        Qt::QueuedConnection);
+    platform::QueuedCall::post(m_context.data(), [main, script] {
+        platform::Trace::event(QStringLiteral("catalogue-call"), script.left(200));
+        if (browser::ClientHandler* page = main->pageBrowser(1))
+            page->executeScript(script);
+    });
 }
 
 bool CatalogueHost::askQuestion(const QString& text)
@@ -54,7 +47,7 @@ void CatalogueHost::setUserCoins(const QString& coinText)
 
 void CatalogueHost::runOnPageThread(std::function<void()> task)
 {
-    QMetaObject::invokeMethod(m_context.data(), std::move(task), Qt::QueuedConnection);
+    platform::QueuedCall::post(m_context.data(), std::move(task));
 }
 
 } // namespace shell

@@ -1,10 +1,10 @@
 #include "updater/StaleFileNotice.h"
 
+#include "platform/QueuedCall.h"
 #include "platform/gui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
 
 namespace updater {
@@ -28,10 +28,7 @@ applib::StaleFileHook staleFileNotice(QWidget* owner, const QString& caption)
             platform::Prompts::messageBox(guardedOwner.data(), caption, staleFileText(localPath),
                                           platform::Prompts::Buttons::Ok);
         };
-        if (QThread::currentThread() == context->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(context, show, Qt::BlockingQueuedConnection);
+        platform::QueuedCall::runAndWait(context, show);
     };
 }
 

@@ -8,8 +8,6 @@
 #include <httplib.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -721,18 +719,10 @@ TEST_F(DownloadTest, RefusedConnectionFails)
 // is not trusted.
 TEST_F(DownloadTest, HttpsChecksTheCertificate)
 {
-    QTemporaryDir keys;
-    const QString cert = keys.filePath(QStringLiteral("cert.pem"));
-    const QString key = keys.filePath(QStringLiteral("key.pem"));
-    const int made = QProcess::execute(QStringLiteral("openssl"),
-                                       { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                                         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert });
-    if (made != 0)
-        GTEST_SKIP() << "openssl cannot make a test certificate here";
-
-    httplib::SSLServer server(cert.toStdString().c_str(), key.toStdString().c_str());
+    const std::string cert = KAVREN_TEST_TLS_DIR "/cert.pem";
+    const std::string key = KAVREN_TEST_TLS_DIR "/key.pem";
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid()) << cert;
     std::atomic<int> served { 0 };
     server.Get("/a.bin", [&](const httplib::Request&, httplib::Response& res) {
         ++served;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,29 @@ TEST(MessageMap, SendFromWorkerBlocksUntilGuiThreadHandled)
     EXPECT_EQ(result.load(), 99);
     EXPECT_TRUE(sawHandledOnReturn);
     EXPECT_EQ(handlerThread, QThread::currentThreadId());
+}
+
+// A sender must not wait for ever on a window that is closed before its message's turn.
+TEST(MessageMap, SendToAMapDestroyedBeforeItsTurnReturnsZero)
+{
+    auto map = std::make_unique<platform::MessageMap>();
+    std::atomic<int> calls { 0 };
+    map->on(3, [&](quintptr, const QVariant&) { return qintptr(++calls); });
+    platform::MessageMap* target = map.get();
+    std::atomic<bool> returned { false };
+    std::atomic<qintptr> result { -1 };
+    std::thread worker([&] {
+        result = target->send(3);
+        returned = true;
+    });
+    // The message is queued; the map goes before the event loop reaches it.
+    QThread::msleep(100);
+    EXPECT_FALSE(returned.load());
+    map.reset();
+    ASSERT_TRUE(spinUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(calls.load(), 0);
 }
 
 TEST(MessageMap, SendOnOwnThreadIsDirectCall)
