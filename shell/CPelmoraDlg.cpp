@@ -570,36 +570,43 @@ QIcon menuIcon(const QString& name)
     return QFileInfo::exists(path) ? QIcon(path) : QIcon();
 }
 
+struct MenuItem
+{
+    int id;
+    const char* text;
+    std::function<void()> run;
+};
+
+// Adds the items in order, the n-th with the bitmap "<prefix>-<first + n>.bmp"; choosing one
+// traces its command id and runs it.
+void addMenuItems(QMenu* menu, const QString& bitmapPrefix, int first, std::initializer_list<MenuItem> items)
+{
+    int position = first;
+    for (const MenuItem& item : items) {
+        QAction* action = menu->addAction(menuIcon(QStringLiteral("%1-%2.bmp").arg(bitmapPrefix).arg(position++)),
+                                          QString::fromUtf8(item.text));
+        action->setData(item.id);
+        QObject::connect(action, &QAction::triggered, menu, [run = item.run, id = item.id] {
+            platform::Trace::event(QStringLiteral("menu-command"), QString::number(id));
+            run();
+        });
+    }
+}
+
 } // namespace
 
 QMenu* CPelmoraDlg::buildTrayMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("trayMenu"));
-    struct Item
-    {
-        int id;
-        const char* text;
-        std::function<void()> run;
-    };
-    const Item items[] = {
-        { 1149, "打开主面板", [this] { showMainPanel(); } },
-        { 1150, "系统设置", [this] { openSettings(); } },
-        { 1160, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
-        { 1157, "注销", [this] { confirmLogOut(); } },
-        { 1156, "退出工具箱", [this] { confirmExit(); } },
-    };
-    int position = 0;
-    for (const Item& item : items) {
-        QAction* action
-            = menu->addAction(menuIcon(QStringLiteral("4-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
-        action->setData(item.id);
-        const auto run = item.run;
-        connect(action, &QAction::triggered, this, [run, id = item.id] {
-            platform::Trace::event(QStringLiteral("menu-command"), QString::number(id));
-            run();
-        });
-    }
+    addMenuItems(menu, QStringLiteral("4"), 0,
+                 {
+                     { 1149, "打开主面板", [this] { showMainPanel(); } },
+                     { 1150, "系统设置", [this] { openSettings(); } },
+                     { 1160, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
+                     { 1157, "注销", [this] { confirmLogOut(); } },
+                     { 1156, "退出工具箱", [this] { confirmExit(); } },
+                 });
     return menu;
 }
 
@@ -607,31 +614,15 @@ QMenu* CPelmoraDlg::buildMainMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("mainMenu"));
-    struct Item
-    {
-        int id;
-        const char* text;
-        std::function<void()> run;
-    };
-    const Item items[] = {
-        { 32779, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
-        { 32778, "常见问题", [this] { openUserRight(QStringLiteral("FAQ")); } },
-        { 32780, "消息管理", [this] { runMessageCentre(); } },
-        { 32781, "注销", [this] { confirmLogOut(); } },
-        { 32783, "设置", [this] { openSettings(); } },
-        { 32786, "清除缓存", [this] { clearCache(); } },
-    };
-    int position = 1;
-    for (const Item& item : items) {
-        QAction* action
-            = menu->addAction(menuIcon(QStringLiteral("0-%1.bmp").arg(position++)), QString::fromUtf8(item.text));
-        action->setData(item.id);
-        const auto run = item.run;
-        connect(action, &QAction::triggered, this, [run, id = item.id] {
-            platform::Trace::event(QStringLiteral("menu-command"), QString::number(id));
-            run();
-        });
-    }
+    addMenuItems(menu, QStringLiteral("0"), 1,
+                 {
+                     { 32779, "修改密码", [this] { openUserRight(QStringLiteral("ResetPassword")); } },
+                     { 32778, "常见问题", [this] { openUserRight(QStringLiteral("FAQ")); } },
+                     { 32780, "消息管理", [this] { runMessageCentre(); } },
+                     { 32781, "注销", [this] { confirmLogOut(); } },
+                     { 32783, "设置", [this] { openSettings(); } },
+                     { 32786, "清除缓存", [this] { clearCache(); } },
+                 });
     return menu;
 }
 

@@ -108,33 +108,6 @@ bool RecordingHost::waitForScript(const QString& script, int ms) const
     return waitUntil([&] { return sent(script); }, ms);
 }
 
-bool RecordingDesktop::openUrl(const QUrl& url)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.append(QStringLiteral("openUrl ") + url.toString());
-    return true;
-}
-
-bool RecordingDesktop::openFolder(const QString& path)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.append(QStringLiteral("openFolder ") + path);
-    return true;
-}
-
-bool RecordingDesktop::revealFile(const QString& path)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.append(QStringLiteral("revealFile ") + path);
-    return canReveal;
-}
-
-QStringList RecordingDesktop::calls() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_calls;
-}
-
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "applib/AppLibraryHost.h"
-#include "platform/DesktopOpener.h"
 #include "platform/RuntimeCheck.h"
+#include "tests/support/RecordingDesktop.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,21 +65,6 @@ private:
     QStringList m_coins;
     std::deque<bool> m_answers;
     std::vector<std::function<void()>> m_pageThreadTasks;
-};
-
-class RecordingDesktop : public platform::DesktopOpener
-{
-public:
-    bool openUrl(const QUrl& url) override;
-    bool openFolder(const QString& path) override;
-    bool revealFile(const QString& path) override;
-
-    bool canReveal = true;
-    QStringList calls() const;
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_calls;
 };
 
 class FixedRuntime : public platform::RuntimeCheck

@@ -11,6 +11,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/gui/Prompts.h"
 #include "tests/browser/RecordingCommands.h"
+#include "tests/support/RecordingDesktop.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 #include <QApplication>
@@ -386,26 +387,9 @@ TEST_F(BridgeTest, WindowOpenReportsTheAddressWithoutOpeningAWindow)
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 }
 
-class RecordingDesktop : public platform::DesktopOpener
-{
-public:
-    QStringList opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url.toString());
-        return true;
-    }
-    bool openFolder(const QString& path) override
-    {
-        opened.append(path);
-        return true;
-    }
-    bool revealFile(const QString&) override { return false; }
-};
-
 TEST_F(BridgeTest, PopupGoesToOverlayWhenOpenElseToDefaultBrowser)
 {
-    RecordingDesktop desktop;
+    testsupport::RecordingDesktop desktop;
     bool overlayOpen = false;
     QStringList overlay;
     const browser::PopupRouter router([&] { return overlayOpen; }, [&](const QString& url) { overlay.append(url); },
@@ -413,7 +397,7 @@ TEST_F(BridgeTest, PopupGoesToOverlayWhenOpenElseToDefaultBrowser)
     router.route(QStringLiteral("http://a.test/"));
     overlayOpen = true;
     router.route(QStringLiteral("http://b.test/"));
-    EXPECT_EQ(desktop.opened, QStringList { QStringLiteral("http://a.test/") });
+    EXPECT_EQ(desktop.calls(), QStringList { QStringLiteral("openUrl http://a.test/") });
     EXPECT_EQ(overlay, QStringList { QStringLiteral("http://b.test/") });
 }
 

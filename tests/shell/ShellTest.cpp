@@ -7,6 +7,7 @@
 #include "platform/gui/Prompts.h"
 #include "shell/CPelmoraDlg.h"
 #include "shell/ShellExit.h"
+#include "tests/support/RecordingDesktop.h"
 #include "updater/CkavrenupApp.h"
 
 #include <QCoreApplication>
@@ -16,23 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingDesktop : public platform::DesktopOpener
-{
-public:
-    QStringList opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url.toString());
-        return true;
-    }
-    bool openFolder(const QString& path) override
-    {
-        opened.append(path);
-        return true;
-    }
-    bool revealFile(const QString&) override { return false; }
-};
 
 class SwitchableNetwork : public platform::NetworkState
 {
@@ -58,7 +42,7 @@ protected:
         return m_main->commands().run(browser::ScriptCommand { QString::fromLatin1(name), std::move(values) });
     }
 
-    std::shared_ptr<RecordingDesktop> m_desktop = std::make_shared<RecordingDesktop>();
+    std::shared_ptr<testsupport::RecordingDesktop> m_desktop = std::make_shared<testsupport::RecordingDesktop>();
     std::shared_ptr<SwitchableNetwork> m_network = std::make_shared<SwitchableNetwork>();
     std::unique_ptr<shell::CPelmoraDlg> m_main;
 };
@@ -102,7 +86,7 @@ TEST_F(ShellCommands, StartPageAndLoadWaitAreSetAtOnce)
 TEST_F(ShellCommands, AddressesGoToTheDesktop)
 {
     run("openWithDefaultApp", { QStringLiteral("https://example.test/help"), true });
-    EXPECT_EQ(m_desktop->opened, QStringList { QStringLiteral("https://example.test/help") });
+    EXPECT_EQ(m_desktop->calls(), QStringList { QStringLiteral("openUrl https://example.test/help") });
 }
 
 TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
