@@ -185,6 +185,11 @@ public:
         accounts.open(QIODevice::WriteOnly);
         accounts.write(kAutoLogin);
         accounts.close();
+        // The autostart question would stand modal in front of the pages: this user declined it.
+        QFile ini(app + QStringLiteral("/UserInfo.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[SystemSet]\nCancelRemind=1\n");
+        ini.close();
         const QString trace = dir.filePath(QStringLiteral("trace.log"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KAVREN_TRACE_FILE"), trace);
