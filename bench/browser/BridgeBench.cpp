@@ -102,6 +102,9 @@ int main(int argc, char** argv)
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine writes its network state into the profile folder while the application shuts
+    // down, so the folder must outlive the application object to be removed.
+    QTemporaryDir cache;
     QApplication app(argc, argv);
 
     devservice::DevServiceOptions options;
@@ -118,7 +121,6 @@ int main(int argc, char** argv)
     const QString url = QStringLiteral("http://127.0.0.1:%1/test/bridge.html").arg(service.httpPort());
     qputenv("KAVREN_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(service.httpPort()).toUtf8());
 
-    QTemporaryDir cache;
     browser::ScriptCommandHandlers handlers;
     handlers.answer(QStringLiteral("macAddressText"),
                     [](const browser::ScriptCommand&) { return QVariant(QStringLiteral("0A-1B-2C-3D-4E-5F")); });
