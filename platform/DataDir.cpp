@@ -49,9 +49,7 @@ QString DataDir::path()
 
 QString DataDir::file(const QString& name)
 {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return path() + QLatin1Char('/') + name.mid(1);
-    return path() + QLatin1Char('/') + name;
+    return ExeDir::join(path(), name);
 }
 
 void DataDir::overrideForTests(const QString& dir)

@@ -44,9 +44,14 @@ QString ExeDir::fromExecutablePath(const QString& executablePath)
 
 QString ExeDir::file(const QString& name)
 {
+    return join(path(), name);
+}
+
+QString ExeDir::join(const QString& dir, const QString& name)
+{
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return path() + QLatin1Char('/') + name.mid(1);
-    return path() + QLatin1Char('/') + name;
+        return dir + QLatin1Char('/') + name.mid(1);
+    return dir + QLatin1Char('/') + name;
 }
 
 void ExeDir::overrideForTests(const QString& dir)

@@ -15,6 +15,8 @@ public:
     static QString fromExecutablePath(const QString& executablePath);
     // ExeDir + "/" + name; name may start with a separator or not.
     static QString file(const QString& name);
+    // dir + "/" + name with one separator between them, whether name starts with one or not.
+    static QString join(const QString& dir, const QString& name);
     // Tests point this at another folder.
     static void overrideForTests(const QString& dir);
 };
