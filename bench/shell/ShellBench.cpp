@@ -7,9 +7,10 @@
 // page has loaded, with the same Chromium flags on both sides.
 // Page switch: a click on another page button until the new page is shown, with pages whose
 // leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
+#include "tests/support/CopyTree.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -40,21 +41,6 @@ struct Stats
 void print(const char* what, const Stats& s, const char* unit)
 {
     std::printf("%-34s %9.1f / %9.1f / %9.1f %s\n", what, s.min(), s.median(), s.max(), unit);
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + source.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
 }
 
 // PSS in MiB of a process and all its descendants.
@@ -155,7 +141,7 @@ public:
     bool writePages()
     {
         const QString source = m_stage + QStringLiteral("/devservice/pages");
-        if (!copyTree(source, m_pages.path()))
+        if (!testsupport::copyTree(source, m_pages.path()))
             return false;
         const QByteArray quick = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"></head><body>"
                                  "<p>bench</p><script>window.pmw={ToolbarTop_SelectIndexChanging:function(){return "
@@ -179,7 +165,7 @@ public:
     {
         QTemporaryDir dir;
         const QString app = dir.filePath(QStringLiteral("app"));
-        if (!copyTree(m_stage, app))
+        if (!testsupport::copyTree(m_stage, app))
             return false;
         QFile accounts(app + QStringLiteral("/UserInfo.json"));
         accounts.open(QIODevice::WriteOnly);
