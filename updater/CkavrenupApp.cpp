@@ -74,9 +74,11 @@ int CkavrenupApp::initInstance()
         platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
         endProcess(0);
     case Start::ShellUnreadable:
+        platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("您没有读取文件 %1 的权限.").arg(shellPath),
+                                      platform::Prompts::Buttons::Ok);
+        endProcess(1);
     case Start::HandOver:
         startShell(shellPath);
-        break;
     }
     return 0;
 }
@@ -88,13 +90,6 @@ QString CkavrenupApp::shellCommandLine(const QString& shellPath)
 
 void CkavrenupApp::startShell(const QString& shellPath)
 {
-    if (!QFileInfo::exists(shellPath))
-        return;
-    if (!QFileInfo(shellPath).isReadable()) {
-        platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("您没有读取文件 %1 的权限.").arg(shellPath),
-                                      platform::Prompts::Buttons::Ok);
-        endProcess(1);
-    }
     QStringList parts = QProcess::splitCommand(shellCommandLine(shellPath));
     const QString program = parts.takeFirst();
     platform::Trace::event(QStringLiteral("start-shell"), shellCommandLine(shellPath));

@@ -23,8 +23,8 @@ public:
     // Returns the exit code of the paths that do not end the process themselves.
     int initInstance();
 
-    // Hands over to the shell: the command line is the shell's quoted path followed by " /start".
-    // Returns without effect when the shell is missing; otherwise ends the process (exit code 1).
+    // Hands over to the shell, which decide() found readable: the command line is the shell's
+    // quoted path followed by " /start". Ends the process (exit code 1).
     static void startShell(const QString& shellPath);
     static QString shellCommandLine(const QString& shellPath);
 };

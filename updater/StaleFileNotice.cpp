@@ -19,16 +19,15 @@ applib::StaleFileHook staleFileNotice(QWidget* owner, const QString& caption)
     const bool hasOwner = owner != nullptr;
     QPointer<QWidget> guardedOwner(owner);
     return [hasOwner, guardedOwner, caption](const QString& localPath) {
-        QObject* context = hasOwner ? static_cast<QObject*>(guardedOwner.data()) : QCoreApplication::instance();
-        if (!context)
-            return;
+        // The box runs on the GUI thread, where the owner lives and may go at any time: the
+        // application object carries the call there, and the owner is only looked at there.
         const auto show = [hasOwner, guardedOwner, caption, localPath] {
             if (hasOwner && !guardedOwner)
                 return;
             platform::Prompts::messageBox(guardedOwner.data(), caption, staleFileText(localPath),
                                           platform::Prompts::Buttons::Ok);
         };
-        platform::QueuedCall::runAndWait(context, show);
+        platform::QueuedCall::runAndWait(QCoreApplication::instance(), show);
     };
 }
 
