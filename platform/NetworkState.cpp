@@ -5,14 +5,10 @@
 
 namespace platform {
 
-QtNetworkState::QtNetworkState()
-    : m_backend(QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-{
-}
-
 bool QtNetworkState::isConnected() const
 {
-    if (m_backend) {
+    static const bool backend = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    if (backend) {
         if (const QNetworkInformation* info = QNetworkInformation::instance()) {
             const auto reachability = info->reachability();
             if (reachability != QNetworkInformation::Reachability::Unknown)

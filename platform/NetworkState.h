@@ -19,18 +19,15 @@ public:
 };
 
 // Qt's network information where a backend is available; otherwise any interface other than
-// loopback that is up and has an address counts as a connection.
+// loopback that is up and has an address counts as a connection. The backend is loaded on the
+// first question, so a program that never asks does not pay for it.
 class QtNetworkState : public NetworkState
 {
 public:
-    QtNetworkState();
     bool isConnected() const override;
 
-    // The fallback rule on its own.
-    static bool anyInterfaceUp();
-
 private:
-    bool m_backend = false;
+    static bool anyInterfaceUp();
 };
 
 } // namespace platform

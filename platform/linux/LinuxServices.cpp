@@ -14,8 +14,7 @@ OsServices OsServices::forThisSystem()
     services.processes = std::make_shared<ProcProcessTable>();
     services.desktop = std::make_shared<XdgDesktopOpener>();
     services.network = std::make_shared<QtNetworkState>();
-    // Catalogue apps need no separate runtime here.
-    services.runtime = std::make_shared<NoRuntimeNeeded>();
+    // Catalogue apps need no separate runtime here: the default (NoRuntimeNeeded) stays.
     return services;
 }
 
