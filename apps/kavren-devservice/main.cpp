@@ -19,16 +19,18 @@ void onSignal(int)
         g_service->stop();
 }
 
-// A folder of the dev service's own data: beside the program when installed, else in the
-// source tree.
-std::string dataPath(const char* name)
+// A file or folder of the dev service's own data: beside the program when installed, else
+// under `elsewhere` (the source tree, or the build tree for what the build makes); empty when
+// neither holds it.
+std::string dataPath(const char* name, const std::filesystem::path& elsewhere = KAVREN_DEVSERVICE_SOURCE_DIR)
 {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     const auto beside = exe.parent_path() / "devservice" / name;
     if (!ec && std::filesystem::exists(beside))
         return beside.string();
-    return (std::filesystem::path(KAVREN_DEVSERVICE_SOURCE_DIR) / name).string();
+    const auto there = elsewhere / name;
+    return std::filesystem::exists(there) ? there.string() : std::string();
 }
 
 } // namespace
@@ -46,14 +48,8 @@ int main(int argc, char** argv)
     if (options.usersPath.empty())
         options.usersPath = dataPath("demo/users.json");
     // The demo apps' archives: installed beside the program, or where the build made them.
-    if (options.filesDir.empty()) {
-        std::error_code ec;
-        const auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "devservice" / "files";
-        if (!ec && std::filesystem::is_directory(beside))
-            options.filesDir = beside.string();
-        else if (std::filesystem::is_directory(KAVREN_DEVSERVICE_BUILD_FILES_DIR))
-            options.filesDir = KAVREN_DEVSERVICE_BUILD_FILES_DIR;
-    }
+    if (options.filesDir.empty())
+        options.filesDir = dataPath("files", KAVREN_DEVSERVICE_BUILD_DIR);
 
     devservice::DevService service(options);
     if (!service.start(&error)) {
