@@ -4,10 +4,9 @@
 
 namespace applib {
 
-AppDownloadTask::AppDownloadTask(const AppEntry& entry, int kind, int loadType)
+AppDownloadTask::AppDownloadTask(const AppEntry& entry, int kind)
     : m_id(entry.Id)
     , m_kind(kind)
-    , m_loadType(loadType)
     , m_entry(entry)
 {
 }
@@ -33,11 +32,13 @@ void AppDownloadTask::setEntry(const AppEntry& entry)
     m_entry.Id = id;
 }
 
-bool AppDownloadTask::begin()
+bool AppDownloadTask::begin(int loadType)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_busy)
         return false;
+    m_loadType = loadType;
+    lastKiB = 0;
     m_busy = true;
     m_stop = false;
     m_paused = false;
@@ -153,8 +154,11 @@ bool AppDownloadTask::sleepFor(int ms)
 
 void AppDownloadTask::setState(TaskState state)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_state = state;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = state;
+    }
+    m_changed.notify_all();
 }
 
 void AppDownloadTask::stopMonitor(int ms)
@@ -192,6 +196,13 @@ void AppDownloadTask::monitorWait(int ms)
     if (m_changed.wait_for(lock, std::chrono::milliseconds(ms), ended))
         return;
     m_changed.wait(lock, [&] { return !m_paused || ended(); });
+}
+
+bool AppDownloadTask::monitorWaitWhileQueued()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_state != TaskState::Queued || !m_monitoring || m_stop; });
+    return m_monitoring && !m_stop;
 }
 
 void AppDownloadTask::monitorEnded()

@@ -29,14 +29,15 @@ enum class TaskState {
 class AppDownloadTask
 {
 public:
-    AppDownloadTask(const AppEntry& entry, int kind, int loadType);
+    AppDownloadTask(const AppEntry& entry, int kind);
     ~AppDownloadTask();
     AppDownloadTask(const AppDownloadTask&) = delete;
     AppDownloadTask& operator=(const AppDownloadTask&) = delete;
 
     const QString& id() const { return m_id; }
     int kind() const { return m_kind; }
-    // 0 install, 2 update, 1 update (second form) and reinstall: what cancelLoad reports.
+    // The current run's request: 0 install, 2 update, 1 update (second form) and reinstall;
+    // what cancelLoad reports. Set by begin() and read on the page-command thread only.
     int loadType() const { return m_loadType; }
 
     // The request's fields; a new request replaces them (the Id stays). A running worker keeps
@@ -46,13 +47,13 @@ public:
 
     // The download's counters, pause and cancel flag.
     AsyncDownload download;
-    // received / 1024 at the monitor's previous report.
+    // received / 1024 at the monitor's previous report (0 at the start of each run).
     qint64 lastKiB = 0;
 
     // --- page-command thread
-    // Marks an idle task as running again (flags cleared, counters zeroed): true when it was
-    // idle. The threads of its previous run must have been joined.
-    bool begin();
+    // Marks an idle task as running again for a request of `loadType` (flags cleared, counters
+    // zeroed): true when it was idle. The threads of its previous run must have been joined.
+    bool begin(int loadType);
     // Stops the task wherever it is: the worker stops waiting, downloading or unpacking, the
     // monitor ends, a pause is lifted.
     void requestStop();
@@ -89,6 +90,8 @@ public:
     bool monitoring() const;
     // Waits `ms` or until the monitor is to end; while paused, until resumed.
     void monitorWait(int ms);
+    // Waits while the task is queued; false when the monitor is to end meanwhile.
+    bool monitorWaitWhileQueued();
     void monitorEnded();
     // Waits up to `ms` for the monitor to end; true when it has.
     bool waitForMonitorEnd(int ms);
@@ -102,7 +105,7 @@ public:
 private:
     const QString m_id;
     const int m_kind;
-    const int m_loadType;
+    int m_loadType = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

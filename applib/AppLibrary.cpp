@@ -5,6 +5,7 @@
 #include "applib/AppPageCalls.h"
 #include "applib/VersionRecords.h"
 #include "platform/JsonReader.h"
+#include "session/MemberReader.h"
 
 #include <QFileInfo>
 
@@ -19,23 +20,6 @@ namespace {
 constexpr int kPause = 3;
 constexpr int kResume = 4;
 constexpr int kCancel = 5;
-
-// A member of a list element read as text, as the catalogue list was always read: a missing
-// member is empty, text is taken as it is, numbers and truth values in their usual spelling.
-// False for an array or object, which no field can be.
-bool memberText(const Json::Value& element, const char* name, QString* text)
-{
-    const Json::Value& value = element[name];
-    if (value.isNull()) {
-        text->clear();
-        return true;
-    }
-    if (value.isString() || value.isNumeric() || value.isBool()) {
-        *text = QString::fromStdString(value.asString());
-        return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -160,20 +144,20 @@ void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
         if (task) {
             task->setEntry(entry);
         } else {
-            task = std::make_shared<AppDownloadTask>(entry, kind, loadTypeFor(mode));
+            task = std::make_shared<AppDownloadTask>(entry, kind);
             list.push_back(task);
         }
     }
-    startTask(task);
+    startTask(task, loadTypeFor(mode));
 }
 
-void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task)
+void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, int loadType)
 {
     if (task->isBusy())
         return;
     // The previous run's threads have ended (the task is idle); collect them.
     task->joinThreads();
-    if (!task->begin())
+    if (!task->begin(loadType))
         return;
     AppDownloadTask* raw = task.get();
     DownloadScheduler& scheduler = schedulerOf(task->kind());
@@ -230,11 +214,14 @@ void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
     // nothing.
     std::vector<AppEntry> entries;
     for (const Json::Value& element : list) {
+        // Each field as text: missing is empty, numbers and truth values in their usual
+        // spelling; an array or object fails the list.
         AppEntry entry;
-        if (!element.isObject() || !memberText(element, "Id", &entry.Id)
-            || !memberText(element, "DownloadUrl", &entry.DownloadUrl)
-            || !memberText(element, "VersionString", &entry.VersionString) || !memberText(element, "Name", &entry.Name)
-            || !memberText(element, "ExeFileName", &entry.ExeFileName)) {
+        const session::MemberReader member(element);
+        if (!element.isObject() || !member.readText("Id", &entry.Id)
+            || !member.readText("DownloadUrl", &entry.DownloadUrl)
+            || !member.readText("VersionString", &entry.VersionString) || !member.readText("Name", &entry.Name)
+            || !member.readText("ExeFileName", &entry.ExeFileName)) {
             m_host.showNotice(listParseFailureText());
             return;
         }

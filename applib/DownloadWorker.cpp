@@ -31,12 +31,15 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
 {
     try {
         if (task.waitForRelease()) {
+            // The fields as they are now hold for the whole run, also if a new request changes
+            // them: the files claimed are the files written, and the version recorded is the
+            // one downloaded.
             const AppEntry entry = task.entry();
             const QStringList paths { m_folders.archivePath(task.kind(), entry.Name),
                                       m_folders.appFolder(task.kind(), entry.Id) };
             if (m_claims.claim(paths, [&task] { return task.stopRequested(); })) {
                 try {
-                    install(task);
+                    install(task, entry);
                 } catch (...) {
                     m_claims.release(paths);
                     throw;
@@ -52,11 +55,8 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
     task.finish();
 }
 
-void DownloadWorker::install(AppDownloadTask& task) const
+void DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
 {
-    // The fields as they are now hold for the whole run, also if a new request changes them:
-    // the version recorded is the one downloaded.
-    const AppEntry entry = task.entry();
     const int kind = task.kind();
     task.setState(TaskState::Downloading);
     QDir().mkpath(m_folders.kindFolder(kind));

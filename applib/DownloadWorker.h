@@ -10,6 +10,7 @@ namespace applib {
 
 class AppDownloadTask;
 class AppLauncher;
+struct AppEntry;
 class DownloadScheduler;
 class PathClaims;
 
@@ -36,7 +37,7 @@ public:
 
 private:
     // Steps 2 to 4 once the task holds its slot and its files.
-    void install(AppDownloadTask& task) const;
+    void install(AppDownloadTask& task, const AppEntry& entry) const;
 
     AppFolders m_folders;
     PathClaims& m_claims;

@@ -9,7 +9,7 @@ namespace applib {
 
 namespace {
 
-// How often the monitor looks whether the size has become known.
+// How often the monitor looks whether the size has become known once the download has begun.
 constexpr int kSizeLookMs = 10;
 
 } // namespace
@@ -27,6 +27,8 @@ void ProgressMonitor::run(AppDownloadTask& task) const
             m_send(task,
                    AppPageCalls::uploadsoft(task.id(), AppPageCalls::waitingPercentText(),
                                             AppPageCalls::waitingProgressText()));
+        // A queued task has nothing to report until the scheduler releases it.
+        task.monitorWaitWhileQueued();
         while (task.monitoring()) {
             const qint64 total = task.download.total.load();
             if (total <= 0) {

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/JsonReader.h"
 #include "session/CompactJson.h"
+#include "session/MemberReader.h"
 
 #include <QFile>
 #include <QList>
@@ -37,11 +38,9 @@ bool readRecordFile(const QString& path, Json::Value* root)
 // truth values in their usual spelling, anything else empty.
 QString memberText(const Json::Value& value)
 {
-    if (value.isString())
-        return QString::fromStdString(value.asString());
-    if (value.isBool() || value.isNumeric())
-        return QString::fromStdString(value.asString());
-    return {};
+    QString text;
+    session::MemberReader::toText(value, &text);
+    return text;
 }
 
 } // namespace

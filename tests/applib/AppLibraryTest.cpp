@@ -217,6 +217,35 @@ TEST_F(Library, CancellingAQueuedTaskSendsCancelLoadWithItsLoadTypeAndItNeverDow
     EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("3"))));
 }
 
+TEST_F(Library, AReusedTaskReportsItsOwnRequestAndCountsSpeedFromItsOwnStart)
+{
+    AppLibrary& apps = library();
+    apps.RequestApp(serve(QStringLiteral("1"), appArchive("1.0", 4 * 1024 * 1024)), AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("1")));
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("1"), 1) == TaskState::Idle; }, 2000));
+
+    // The same app again, as an update: the idle task runs once more.
+    const int before = m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size();
+    const AppEntry update = serve(QStringLiteral("1"), appArchive("2.0", 4 * 1024 * 1024), QStringLiteral("2.0"));
+    throttle(QStringLiteral("1"), 256 * 1024);
+    apps.RequestApp(update, AppLibrary::Update, 1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size() >= before + 4; }, 5000));
+    // At 256 KiB/s and a report every 100 ms, no report of this run can show thousands of
+    // KiB: that would be the first run's count taken as this run's progress.
+    const QRegularExpression speed(QStringLiteral("%  (\\d+) k/s'\\)$"));
+    for (const QString& report : m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).mid(before)) {
+        const QRegularExpressionMatch match = speed.match(report);
+        if (match.hasMatch()) {
+            EXPECT_LT(match.captured(1).toInt(), 1000) << report.toStdString();
+        }
+    }
+
+    apps.ControlDownload(QStringLiteral("1"), 5, 1);
+    EXPECT_TRUE(m_host.sent(QStringLiteral("cancelLoad('1','2')"))) << "the update's load type, not the install's";
+    EXPECT_FALSE(m_host.sent(QStringLiteral("cancelLoad('1','0')")));
+}
+
 TEST_F(Library, CancelAllTellsThePageOfEveryTaskAndStopAllReleasesNothingMore)
 {
     AppLibrary& apps = library();
