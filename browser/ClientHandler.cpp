@@ -39,6 +39,13 @@ ClientHandler::ClientHandler(BrowserRuntime& runtime, QObject* parent)
 ClientHandler::~ClientHandler()
 {
     delete m_devTools;
+    // The browser goes with its handler: a window that opens a new browser each time must not
+    // keep the old page (and its scripts) alive beneath the new one. Deleted later, as the
+    // handler may be dropped from inside one of the page's own calls.
+    if (m_view) {
+        m_view->hide();
+        m_view->deleteLater();
+    }
 }
 
 KavrenView* ClientHandler::createBrowser(QWidget* parent, const QRect& rect, const QString& url)

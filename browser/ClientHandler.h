@@ -26,7 +26,8 @@ public:
     explicit ClientHandler(BrowserRuntime& runtime, QObject* parent = nullptr);
     ~ClientHandler() override;
 
-    // Creates the browser (at most once) as a child of `parent` with the given geometry and loads url.
+    // Creates the browser (at most once) as a child of `parent` with the given geometry and loads
+    // url. The browser goes when the handler goes.
     KavrenView* createBrowser(QWidget* parent, const QRect& rect, const QString& url);
     // The browser's own window; null before createBrowser.
     KavrenView* browserWindow() const { return m_view; }

@@ -434,6 +434,20 @@ TEST_F(BridgeTest, FrameOfAnotherOriginReachesNoCommand)
               (QStringList { QStringLiteral("changePage(9)"), QStringLiteral("exitShell()") }));
 }
 
+TEST_F(BridgeTest, ABrowserGoesWithItsHandler)
+{
+    // A window that makes a new browser on every opening: the previous one must not stay.
+    for (int opening = 0; opening < 3; ++opening) {
+        m_handler = std::make_unique<ClientHandler>(*m_runtime);
+        m_handler->createBrowser(m_host.get(), QRect(0, 0, 800, 600), s_server->url(QStringLiteral("Course/Index")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(m_host->findChildren<browser::KavrenView*>().size(), 1);
+    m_handler.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_host->findChildren<browser::KavrenView*>().isEmpty());
+}
+
 TEST_F(BridgeTest, LoadEndsReachTheOwnerWithTheirAddress)
 {
     m_events.loads.clear();
