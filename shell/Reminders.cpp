@@ -45,10 +45,9 @@ QString Reminders::textFor(const QTime& time)
 
 void Reminders::tick(const QDateTime& now)
 {
-    if (m_tipCheck() != QLatin1String("1"))
-        return;
+    // The setting is read only at a reminder's second, not on every tick.
     const QString text = textFor(now.time());
-    if (!text.isEmpty())
+    if (!text.isEmpty() && m_tipCheck() == QLatin1String("1"))
         m_show(text);
 }
 

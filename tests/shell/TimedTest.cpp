@@ -23,11 +23,17 @@ class RemindersTest : public ::testing::Test
 protected:
     RemindersTest()
         : m_reminders(
-            m_clock, [this] { return m_tipCheck; }, [this](const QString& t) { m_shown.append(t); })
+            m_clock,
+            [this] {
+                ++m_settingReads;
+                return m_tipCheck;
+            },
+            [this](const QString& t) { m_shown.append(t); })
     {
     }
     FakeClock m_clock;
     QString m_tipCheck = QStringLiteral("1");
+    int m_settingReads = 0;
     QStringList m_shown;
     shell::Reminders m_reminders;
 };
@@ -38,6 +44,7 @@ TEST_F(RemindersTest, EachTimeOfDayAtSecondZeroWithTipCheckOn)
     m_reminders.start();
     m_clock.advance(5000); // 08:29:59 … 08:30:03
     ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_settingReads, 1) << "the setting (a file) is read at a reminder's second only";
     EXPECT_EQ(m_shown.first(), QStringLiteral("美好心情从微笑开始~亲，带着微笑开始工作吧！"));
     EXPECT_EQ(shell::Reminders::textFor(QTime(11, 45, 0)),
               QStringLiteral("亲~上午收获不少吧！看下时间，哈哈，是不是想到美味午餐流口水了~"));
