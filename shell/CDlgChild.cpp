@@ -2,6 +2,7 @@
 
 #include "browser/ClientHandler.h"
 #include "browser/KavrenView.h"
+#include "platform/gui/DpiScale.h"
 #include "widgets/CTraButton.h"
 #include "widgets/LoadPngImage.h"
 #include "widgets/SkinFont.h"
@@ -48,9 +49,9 @@ CDlgChild::CDlgChild(browser::BrowserRuntime& runtime, const QString& url, doubl
 
 CDlgChild::~CDlgChild() = default;
 
-int CDlgChild::px(double pixels) const
+int CDlgChild::px(int pixels) const
 {
-    return static_cast<int>(pixels * m_scale);
+    return platform::DpiScale::scaled(pixels, m_scale);
 }
 
 void CDlgChild::placeControls(const QSize& area)

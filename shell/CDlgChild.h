@@ -35,7 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    int px(double pixels) const;
+    int px(int pixels) const;
     void placeControls(const QSize& area);
 
     double m_scale;

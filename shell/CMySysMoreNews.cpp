@@ -3,6 +3,7 @@
 #include "browser/ClientHandler.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
+#include "platform/gui/DpiScale.h"
 #include "widgets/CTraButton.h"
 #include "widgets/LoadPngImage.h"
 #include "widgets/SkinFont.h"
@@ -37,9 +38,9 @@ CMySysMoreNews::CMySysMoreNews(browser::BrowserRuntime& runtime, double scale, Q
 
 CMySysMoreNews::~CMySysMoreNews() = default;
 
-int CMySysMoreNews::px(double pixels) const
+int CMySysMoreNews::px(int pixels) const
 {
-    return static_cast<int>(pixels * m_scale);
+    return platform::DpiScale::scaled(pixels, m_scale);
 }
 
 void CMySysMoreNews::setUp()

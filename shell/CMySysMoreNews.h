@@ -41,7 +41,7 @@ protected:
 private:
     void setUp();
     void createBrowser();
-    int px(double pixels) const;
+    int px(int pixels) const;
 
     browser::BrowserRuntime& m_runtime;
     double m_scale;

@@ -164,9 +164,9 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
 
 CPelmoraDlg::~CPelmoraDlg() = default;
 
-int CPelmoraDlg::px(double pixels) const
+int CPelmoraDlg::px(int pixels) const
 {
-    return static_cast<int>(pixels * m_dpiScale);
+    return platform::DpiScale::scaled(pixels, m_dpiScale);
 }
 
 bool CPelmoraDlg::onInitDialog()

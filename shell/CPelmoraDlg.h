@@ -185,7 +185,7 @@ private:
     void openChildWindow();
     void startTimersAndTray();
     void keepAndAutoLogin();
-    int px(double pixels) const;
+    int px(int pixels) const;
 
     platform::OsServices m_os;
     browser::ScriptCommandHandlers m_commands;

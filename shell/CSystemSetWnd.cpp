@@ -6,6 +6,7 @@
 #include "platform/Autostart.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
+#include "platform/gui/DpiScale.h"
 #include "widgets/CTraButton.h"
 #include "widgets/LoadPngImage.h"
 #include "widgets/SkinFont.h"
@@ -41,9 +42,9 @@ CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autosta
 
 CSystemSetWnd::~CSystemSetWnd() = default;
 
-int CSystemSetWnd::px(double pixels) const
+int CSystemSetWnd::px(int pixels) const
 {
-    return static_cast<int>(pixels * m_scale);
+    return platform::DpiScale::scaled(pixels, m_scale);
 }
 
 QString CSystemSetWnd::supportNumber()

@@ -73,7 +73,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    int px(double pixels) const;
+    int px(int pixels) const;
 
     browser::BrowserRuntime& m_runtime;
     platform::Autostart& m_autostartEntry;

@@ -1,14 +1,16 @@
 #include "shell/MainLayout.h"
 
+#include "platform/gui/DpiScale.h"
+
 #include <cmath>
 
 namespace shell {
 
 namespace {
 
-int px(double pixels, double s)
+int px(int pixels, double s)
 {
-    return static_cast<int>(pixels * s);
+    return platform::DpiScale::scaled(pixels, s);
 }
 
 // A rectangle from its right edge (exclusive), as the title buttons are placed.
