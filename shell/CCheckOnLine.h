@@ -46,10 +46,7 @@ public:
     // Posted through the dialog's message map, so it runs once the page's call has returned.
     void requestClose(int closeCode);
 
-    int closeCode() const { return m_closeCode; }
-    const WebDialogDescription& description() const { return m_description; }
     browser::ClientHandler* handler() const { return m_handler; }
-    platform::MessageMap* messages() const { return m_messages; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

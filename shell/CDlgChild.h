@@ -26,7 +26,6 @@ public:
     CDlgChild(browser::BrowserRuntime& runtime, const QString& url, double scale, QWidget* parent = nullptr);
     ~CDlgChild() override;
 
-    bool isMaximised() const { return m_maximised; }
     browser::ClientHandler* handler() const { return m_handler; }
     void toggleMaximised();
 

@@ -76,7 +76,6 @@ public:
     // Other windows (the message centre, developer tools) stay usable meanwhile.
     int runModal();
 
-    platform::MessageMap* messages() const { return m_messages; }
     ShellExit& shellExit() { return *m_exit; }
     double dpiScale() const { return m_dpiScale; }
     login::CLogWnd* loginWindow() const { return m_logWnd.get(); }
@@ -86,8 +85,6 @@ public:
     int startPage() const { return m_nav.startPage(); }
     bool loadWaitOff() const { return m_nav.loadWaitOff(); }
     void setStartPage(int page, bool loadWaitOff) { m_nav.setStartPage(page, loadWaitOff); }
-    bool initialised() const { return m_initialised; }
-    bool isMaximised() const { return m_isMaximised; }
 
     // The page numbers in the order their browsers are created: page order, with a start page
     // of 1 to 4 moved to the front (5, or anything else, keeps the order).
@@ -99,10 +96,6 @@ public:
     void endMainDialog();
     // Page n's browser (1-5), or none.
     browser::ClientHandler* pageBrowser(int page) const;
-    browser::ClientHandler* overlayBrowser() const { return m_overlayHandler; }
-    browser::ClientHandler* messageBrowser() const { return m_messageHandler; }
-    CMyPayChildWnd* overlayWindow() const { return m_overlay; }
-    CCheckOnLine* webDialog() const { return m_webDialog.get(); }
     // The page the user sees; runs a script in it.
     void runInCurrentPage(const QString& script);
     // Puts the text on the clipboard, shows page 4 and loads base URL + subPath there.
@@ -139,7 +132,6 @@ public:
     // The two menus, each built anew for one showing; the caller owns it.
     QMenu* buildTrayMenu();
     QMenu* buildMainMenu();
-    TrayIcon* trayIcon() const { return m_tray.get(); }
     CSystemSetWnd* settingsWindow() const { return m_settings.get(); }
     // The catalogue's apps: downloads, installs, launches (exists once the pages do).
     applib::AppLibrary* appLibrary() const { return m_appLibrary.get(); }

@@ -60,9 +60,6 @@ public:
 
     QString autostartText() const { return m_autostart; }
     QString autoLoginText() const { return m_autoLogin; }
-    QString cancelRemindText() const { return m_cancelRemind; }
-    QString tipCheckText() const { return m_tipCheck; }
-    QString keepPasswordText() const { return m_keepPassword; }
     browser::ClientHandler* handler() const { return m_handler; }
 
     // The fixed number the settings page shows with the version.

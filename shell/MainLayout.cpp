@@ -49,7 +49,6 @@ MainLayout MainLayout::compute(const QSize& window, double s)
         x = button.right() + 1 + 25;
     }
 
-    l.bandHeight = px(100, s);
     l.pages = QRect(1, px(100, s), w - px(2, s), h - px(101, s));
     l.overlay = l.pages;
     // The overlay's browser fills the overlay but for a line at the bottom.

@@ -23,7 +23,6 @@ struct MainLayout
     QRect overlay; // the overlay window: over the page browsers
     QRect overlayBrowser; // the overlay's browser, inside the overlay
     QRect overlayClose; // the overlay's close button, inside the overlay
-    int bandHeight = 0; // the top band the background picture covers
 
     // The normal window size.
     static QSize normalSize(double s);

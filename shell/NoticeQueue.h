@@ -22,9 +22,6 @@ public:
     // notice with this text has been closed (also when the text was already waiting).
     void show(const QString& text, std::function<void()> closed = {});
 
-    bool showing() const { return m_showing; }
-    QString current() const { return m_current; }
-
 private:
     struct Pending
     {

@@ -40,7 +40,6 @@ bool TrayIcon::visible() const
 
 void TrayIcon::add(const QString& balloon)
 {
-    m_added = true;
     m_icon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_icon->setToolTip(kTip);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -97,7 +96,6 @@ void TrayIcon::remove()
     m_watch.reset();
     if (m_icon)
         m_icon->hide();
-    m_added = false;
     platform::Trace::event(QStringLiteral("tray-remove"));
 }
 

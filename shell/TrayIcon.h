@@ -36,7 +36,6 @@ public:
 
     // The icon is on a tray right now.
     bool visible() const;
-    bool added() const { return m_added; }
 
 signals:
     void doubleClicked();
@@ -50,7 +49,6 @@ private:
     platform::Clock& m_clock;
     QSystemTrayIcon* m_icon = nullptr;
     std::unique_ptr<platform::ClockTimer> m_watch;
-    bool m_added = false;
     bool m_trayWasThere = false;
 };
 
