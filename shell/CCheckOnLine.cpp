@@ -101,11 +101,15 @@ void CCheckOnLine::place()
 
 void CCheckOnLine::tryClose(int closeCode)
 {
-    if (m_ending)
+    // The question waits with events flowing: a close that comes meanwhile (a second click, Esc,
+    // a close request) is the same request and is not asked again.
+    if (m_ending || m_asking)
         return;
     QElapsedTimer asked;
     asked.start();
+    m_asking = true;
     const bool mayClose = !m_handler || m_handler->evalBool(browser::PageCalls::webDialogClosingQuestion(closeCode));
+    m_asking = false;
     platform::Trace::event(QStringLiteral("question"),
                            QStringLiteral("web-dialog %1 ms %2").arg(asked.elapsed()).arg(mayClose));
     if (!mayClose)

@@ -68,6 +68,7 @@ private:
     WebDialogDescription m_description;
     int m_closeCode = kInitialCloseCode;
     bool m_ending = false;
+    bool m_asking = false; // the page is being asked whether the dialog may close
 };
 
 } // namespace shell

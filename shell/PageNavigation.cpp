@@ -216,7 +216,14 @@ void PageNavigation::openOverlay(const QString& url, bool hidePage)
 
 bool PageNavigation::closeOverlay(int code)
 {
-    if (!m_views.askOverlay(browser::PageCalls::overlayClosingQuestion(code)))
+    // The question waits with events flowing: a close that comes meanwhile (a second click on
+    // the close button) is the same request and is not asked again.
+    if (m_askingOverlay)
+        return false;
+    m_askingOverlay = true;
+    const bool agreed = m_views.askOverlay(browser::PageCalls::overlayClosingQuestion(code));
+    m_askingOverlay = false;
+    if (!agreed)
         return false;
     const int owner = m_overlayOwner;
     m_views.setOverlayVisible(false);

@@ -91,6 +91,7 @@ private:
     bool m_startSwitchRan = false;
     bool m_pagesReady = false;
     bool m_overlayOpen = false;
+    bool m_askingOverlay = false;
     int m_overlayOwner = -1;
 };
 

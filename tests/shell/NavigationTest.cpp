@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,7 @@ public:
     QStringList questions; // "page:script" (overlay as page 0)
     std::array<bool, 5> pageAnswers { true, true, true, true, true };
     bool overlayAnswer = true;
+    std::function<void()> whileAskingOverlay; // what happens while the overlay's page is asked
 
     void setPageVisible(int page, bool v) override { visible[page - 1] = v; }
     void setButtonEnabled(int page, bool e) override { enabled[page - 1] = e; }
@@ -49,6 +52,8 @@ public:
     bool askOverlay(const QString& script) override
     {
         questions.append(QStringLiteral("0:%1").arg(script));
+        if (whileAskingOverlay)
+            std::exchange(whileAskingOverlay, nullptr)();
         return overlayAnswer;
     }
 
@@ -286,6 +291,20 @@ TEST_F(Navigation, AnOverlayThatRefusesStaysOpen)
     EXPECT_TRUE(m_nav.overlayOpen());
     EXPECT_TRUE(m_views.overlayVisible);
     EXPECT_EQ(m_views.questions.last(), QStringLiteral("0:") + browser::PageCalls::overlayClosingQuestion(1));
+}
+
+TEST_F(Navigation, ASecondCloseWhileThePageIsAskedIsTheSameRequest)
+{
+    loadAll({ 1, 2, 3, 4, 5 });
+    m_nav.changePage(2);
+    m_nav.openOverlay(QStringLiteral("http://h/Pay/Index"));
+    bool second = true;
+    m_views.whileAskingOverlay = [&] { second = m_nav.closeOverlay(1); };
+    EXPECT_TRUE(m_nav.closeOverlay(1));
+    EXPECT_FALSE(second);
+    EXPECT_EQ(m_views.questions.filter(QStringLiteral("0:")).size(), 1);
+    EXPECT_EQ(m_views.scripts.filter(QStringLiteral("WebPage_Closed")),
+              QStringList { QStringLiteral("2:pmw.WebPage_Closed(1)") });
 }
 
 TEST_F(Navigation, ClosingAnOverlayWhoseOwnerIsNotShownLeavesOnePageVisible)
