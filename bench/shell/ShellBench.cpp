@@ -8,6 +8,7 @@
 // Page switch: a click on another page button until the new page is shown, with pages whose
 // leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
 #include "tests/support/CopyTree.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,18 +83,6 @@ QString readTrace(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 const QByteArray kAutoLogin = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\","
                               "\"account\":\"13800000001\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\","
                               "\"password\":\"kavren123\"}]}\n";
@@ -118,7 +107,7 @@ public:
                                  QStringLiteral("0"), QStringLiteral("--pages"), m_pages.path() });
         m_service.setProcessChannelMode(QProcess::MergedChannels);
         m_service.start();
-        const bool ready = waitFor(
+        const bool ready = testsupport::waitUntil(
             [&] {
                 m_service.waitForReadyRead(50);
                 m_serviceOut += m_service.readAll();
@@ -197,13 +186,13 @@ public:
         started.start();
         shell.start();
         const QString page1 = QStringLiteral("page-loaded ") + base() + QStringLiteral("RIRororiva/Index");
-        bool ok = waitFor([&] { return readTrace(trace).contains(page1); }, 60000);
+        bool ok = testsupport::waitUntil([&] { return readTrace(trace).contains(page1); }, 60000);
         *startMs = static_cast<double>(started.elapsed());
         const QStringList paths { QStringLiteral("Course/Index"), QStringLiteral("Service/Index"),
                                   QStringLiteral("UserCenter"), QStringLiteral("GoldExchange/Index"),
                                   QStringLiteral("Messages") };
         ok = ok
-            && waitFor(
+            && testsupport::waitUntil(
                  [&] {
                      const QString t = readTrace(trace);
                      return std::all_of(paths.begin(), paths.end(),
@@ -231,7 +220,7 @@ public:
         process.start();
         QByteArray out;
         bool page1 = false;
-        const bool ok = waitFor(
+        const bool ok = testsupport::waitUntil(
             [&] {
                 process.waitForReadyRead(20);
                 out += process.readAll();
@@ -272,7 +261,7 @@ private:
                               { QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                                 QString::number(30 + (page - 1) * 127 + 51), QStringLiteral("55"),
                                 QStringLiteral("click"), QStringLiteral("1") });
-            waitFor([&] { return readTrace(trace).count(took) > seen; }, 5000);
+            testsupport::waitUntil([&] { return readTrace(trace).count(took) > seen; }, 5000);
             seen = readTrace(trace).count(took);
         }
         auto it = took.globalMatch(readTrace(trace));

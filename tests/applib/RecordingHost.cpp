@@ -1,7 +1,5 @@
 #include "tests/applib/RecordingHost.h"
 
-#include <thread>
-
 namespace testsupport {
 
 void RecordingHost::runCatalogueScript(const QString& script)
@@ -106,17 +104,6 @@ void RecordingHost::runPageThreadTasks()
 bool RecordingHost::waitForScript(const QString& script, int ms) const
 {
     return waitUntil([&] { return sent(script); }, ms);
-}
-
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 } // namespace testsupport

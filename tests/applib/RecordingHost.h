@@ -3,6 +3,7 @@
 #include "applib/AppLibraryHost.h"
 #include "platform/RuntimeCheck.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,8 +80,5 @@ public:
 private:
     bool m_present;
 };
-
-// Polls `condition` every 2 ms; false when it is still false after `ms`.
-bool waitUntil(const std::function<bool()>& condition, int ms);
 
 } // namespace testsupport

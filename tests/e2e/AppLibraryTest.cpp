@@ -3,6 +3,7 @@
 // survives the shell being killed. The page's buttons are pressed by script in the page; the
 // page tells the dev service what the shell called back.
 #include "tests/support/ShellSession.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@ namespace {
 
 using testsupport::PageCall;
 using testsupport::ShellSession;
+using testsupport::waitUntil;
 
 const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 
@@ -99,18 +101,6 @@ protected:
         }
         return pids;
     }
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QThread::msleep(50);
-        }
-        return true;
-    }
-
     ShellSession m_session;
 };
 

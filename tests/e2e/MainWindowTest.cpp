@@ -224,11 +224,11 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
     ASSERT_FALSE(m_staged.trace().waitFor({ "page-loaded", "test/refusing.html?dialog" }, 30000, opened).empty());
 
     // Both cores busy while the pages are asked, from commands' effects, whether they may close.
-    QList<QProcess*> burners;
+    // A QProcess ends its program when it goes, so no early return leaves them spinning.
+    std::vector<std::unique_ptr<QProcess>> burners;
     for (int i = 0; i < 2; ++i) {
-        auto* burner = new QProcess;
-        burner->start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
-        burners.append(burner);
+        burners.push_back(std::make_unique<QProcess>());
+        burners.back()->start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
     }
     const std::size_t from = mark();
     const int questions = 15;
@@ -245,11 +245,7 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
             break;
         QThread::msleep(100);
     }
-    for (QProcess* burner : burners) {
-        burner->kill();
-        burner->waitForFinished();
-        delete burner;
-    }
+    burners.clear();
     for (auto* times : { &overlay, &webDialog }) {
         ASSERT_EQ(static_cast<int>(times->size()), questions);
         std::sort(times->begin(), times->end());

@@ -2,6 +2,7 @@
 // taskbar where there is no tray) and back with a second start, the tray and main menus, exit
 // and logout with their questions, clearing the cache, the settings window and autostart.
 #include "tests/support/ShellSession.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 namespace {
 
 using testsupport::ShellSession;
+using testsupport::waitUntil;
 
 // The menu button of the main window at 96 DPI.
 constexpr int kMenuX = 1193;
@@ -118,13 +120,15 @@ TEST_F(TrayTest, WithATrayClosingHidesAndTheTrayMenuRunsItsCommands)
     EXPECT_TRUE(prompt->has("\"kind\":\"CNoticeTwoSelect2\""));
     EXPECT_TRUE(prompt->has("退出Kavren工具箱,"));
     m_session.staged().prompts().answer(*prompt, "cancel");
-    QThread::msleep(800);
-    EXPECT_EQ(m_session.shell()->state(), QProcess::Running);
 
     // Answered 确定: the launched apps are closed and the process ends with 0 about half a second later.
     trayMenu(5);
     prompt = m_session.staged().prompts().next(20000);
     ASSERT_TRUE(prompt);
+    // The menu answered again, and an exit's first step (the tray icon removed) never came: the
+    // cancelled question did nothing.
+    EXPECT_EQ(m_session.shell()->state(), QProcess::Running);
+    EXPECT_FALSE(trace().contains({ "tray-remove" })) << "取消 must not exit";
     QElapsedTimer ending;
     ending.start();
     m_session.staged().prompts().answer(*prompt, "ok");
@@ -163,8 +167,8 @@ TEST_F(TrayTest, ClearCacheLeavesTheMarkerAndTheNextStartRemovesTheCache)
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("缓存清理将在下次重启时候生效。"));
     m_session.staged().prompts().answer(*prompt, "ok");
-    QThread::msleep(300);
-    EXPECT_EQ(readFile(QStringLiteral("clrCache.txt")), QByteArray("true"));
+    EXPECT_TRUE(waitUntil([&] { return readFile(QStringLiteral("clrCache.txt")) == QByteArray("true"); }, 10000))
+        << readFile(QStringLiteral("clrCache.txt")).toStdString();
     m_session.shell()->kill();
     m_session.shell()->waitForFinished(10000);
     // The marker sits in the cache folder's place until the next start.
