@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,12 +66,27 @@ TEST(MessageMap, SendToAMapDestroyedBeforeItsTurnReturnsZero)
     platform::MessageMap* target = map.get();
     std::atomic<bool> returned { false };
     std::atomic<qintptr> result { -1 };
+    std::atomic<pid_t> workerTid { 0 };
     std::thread worker([&] {
+        workerTid = static_cast<pid_t>(::syscall(SYS_gettid));
         result = target->send(3);
         returned = true;
     });
-    // The message is queued; the map goes before the event loop reaches it.
-    QThread::msleep(100);
+    // The sender sleeps once its message is queued (it waits for nothing else); the map goes
+    // before the event loop reaches the message. No events are processed meanwhile.
+    const auto senderAsleep = [&] {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(workerTid.load()));
+        if (workerTid.load() == 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const int end = text.lastIndexOf(')');
+        return end > 0 && text.mid(end + 2, 1) == "S";
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!senderAsleep() && waited.elapsed() < 10000)
+        QThread::msleep(1);
+    EXPECT_TRUE(senderAsleep()) << "the sender never waited";
     EXPECT_FALSE(returned.load());
     map.reset();
     ASSERT_TRUE(spinUntil([&] { return returned.load(); }));
