@@ -124,11 +124,7 @@ protected:
     // What the probe app wrote: its pid, working folder and arguments.
     QStringList launched(const QString& id)
     {
-        const QString file = m_data.path() + QStringLiteral("/Applib/") + id + QStringLiteral("/launched.txt");
-        if (!testsupport::waitUntil([&] { return FileService::readFile(file).find('\n') != std::string::npos; }, 5000))
-            return {};
-        testsupport::waitUntil([] { return false; }, 50);
-        return QString::fromStdString(FileService::readFile(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return testsupport::probeLaunchedIn(m_data.path() + QStringLiteral("/Applib/") + id);
     }
 
     AppLauncher launcher(bool runtimePresent = true)

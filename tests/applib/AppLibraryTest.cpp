@@ -124,14 +124,7 @@ protected:
     {
         return m_host.waitForScript(AppPageCalls::uploadSuccess(id), ms);
     }
-    QStringList launchedArguments(const QString& id)
-    {
-        const QString file = appFolder(id) + QStringLiteral("/launched.txt");
-        if (!waitUntil([&] { return FileService::readFile(file).find('\n') != std::string::npos; }, 5000))
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return QString::fromStdString(FileService::readFile(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList launchedArguments(const QString& id) { return testsupport::probeLaunchedIn(appFolder(id)); }
 
     FileService m_service;
     QString m_data;

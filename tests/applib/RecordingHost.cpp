@@ -1,5 +1,7 @@
 #include "tests/applib/RecordingHost.h"
 
+#include <QFile>
+
 namespace testsupport {
 
 void RecordingHost::runCatalogueScript(const QString& script)
@@ -104,6 +106,14 @@ void RecordingHost::runPageThreadTasks()
 bool RecordingHost::waitForScript(const QString& script, int ms) const
 {
     return waitUntil([&] { return sent(script); }, ms);
+}
+
+QStringList probeLaunchedIn(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/launched.txt"));
+    if (!waitUntil([&] { return file.exists(); }, 5000) || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace testsupport

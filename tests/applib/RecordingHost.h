@@ -81,4 +81,8 @@ private:
     bool m_present;
 };
 
+// What the probe app started in `folder` wrote: its process number, working folder and
+// arguments, a line each; empty when it has not started within 5 s.
+QStringList probeLaunchedIn(const QString& folder);
+
 } // namespace testsupport
