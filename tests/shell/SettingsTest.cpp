@@ -3,8 +3,8 @@
 #include "account/UserSettings.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ScriptCommandHandlers.h"
-#include "platform/Autostart.h"
 #include "shell/CSystemSetWnd.h"
+#include "tests/support/MemoryAutostart.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,25 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class MemoryAutostart : public platform::Autostart
-{
-public:
-    bool writable = true;
-    QString stored;
-    bool isWritable() const override { return writable; }
-    QString command() const override { return stored; }
-    bool setCommand(const QString& c) override
-    {
-        stored = c;
-        return true;
-    }
-    bool remove() override
-    {
-        stored = QString();
-        return true;
-    }
-};
 
 const QString kCommand = QStringLiteral("\"/opt/kavren/kavrenup\" /start");
 
@@ -70,7 +51,7 @@ protected:
     QTemporaryDir m_dir;
     browser::ScriptCommandHandlers m_handlers;
     browser::BrowserRuntime m_runtime { m_dir.filePath(QStringLiteral("cache")), m_handlers, nullptr, 1.0 };
-    MemoryAutostart m_autostart;
+    testsupport::MemoryAutostart m_autostart;
     std::unique_ptr<shell::CSystemSetWnd> m_window;
 };
 

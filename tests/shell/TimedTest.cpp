@@ -2,8 +2,7 @@
 #include "shell/AutostartSuggestion.h"
 #include "shell/Reminders.h"
 #include "tests/support/FakeClock.h"
-
-#include "platform/Autostart.h"
+#include "tests/support/MemoryAutostart.h"
 
 #include <QStringList>
 
@@ -68,27 +67,6 @@ TEST_F(RemindersTest, NoneAtSecondOneNoneWithTipCheckOffAndNoCatchUp)
     EXPECT_TRUE(shell::Reminders::textFor(QTime(12, 30, 0)).isEmpty());
 }
 
-class FakeAutostart : public platform::Autostart
-{
-public:
-    bool writable = true;
-    QString stored; // null: no entry
-    int writes = 0;
-    bool isWritable() const override { return writable; }
-    QString command() const override { return stored; }
-    bool setCommand(const QString& c) override
-    {
-        ++writes;
-        stored = c;
-        return true;
-    }
-    bool remove() override
-    {
-        stored = QString();
-        return true;
-    }
-};
-
 struct SuggestionRow
 {
     const char* name;
@@ -114,7 +92,7 @@ TEST_P(Suggestion, AskedWhenTheEntryIsMissingOrDiffers)
 {
     const SuggestionRow& row = GetParam();
     FakeClock clock;
-    FakeAutostart entry;
+    testsupport::MemoryAutostart entry;
     entry.writable = row.writable;
     entry.stored = row.stored ? QString::fromUtf8(row.stored) : QString();
     QStringList asked;
