@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -52,19 +51,6 @@ std::string appArchive(const std::string& version, std::int64_t padding = 0)
     if (padding > 0)
         items.push_back(ArchiveItem::file("data/blob.bin", testsupport::randomBytes(padding, 7)));
     return testsupport::makeArchive(ArchiveFormat::Zip, items);
-}
-
-std::map<std::string, std::string> snapshot(const QString& root)
-{
-    std::map<std::string, std::string> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        tree[QDir(root).relativeFilePath(path).toStdString()]
-            = QFileInfo(path).isDir() ? "folder" : FileService::readFile(path);
-    }
-    return tree;
 }
 
 class Library : public ::testing::Test
@@ -411,14 +397,14 @@ TEST_F(Library, AFailedUpdateLeavesTheInstalledVersionWholeAndRunnable)
     AppLibrary& apps = library();
     apps.RequestApp(serve(QStringLiteral("7"), appArchive("1.0", 100000)), AppLibrary::Install, 1);
     ASSERT_TRUE(installed(QStringLiteral("7")));
-    const auto before = snapshot(appFolder(QStringLiteral("7")));
+    const auto before = FileService::snapshot(appFolder(QStringLiteral("7")));
 
     std::string truncated = appArchive("2.0", 300000);
     truncated.resize(truncated.size() * 2 / 3);
     apps.RequestApp(serve(QStringLiteral("7"), truncated, QStringLiteral("2.0")), AppLibrary::Update, 1);
     ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("软件包已损坏，安装失败")), 20000));
     EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("7"), 1) == TaskState::Idle; }, 2000));
-    EXPECT_EQ(snapshot(appFolder(QStringLiteral("7"))), before) << "the installed version changed";
+    EXPECT_EQ(FileService::snapshot(appFolder(QStringLiteral("7"))), before) << "the installed version changed";
     EXPECT_EQ(records(), "{\"SoftVersionList\":[{\"Id\":\"7\",\"Version\":\"1.0\"}]}\n");
     EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('7')")).size(), 1);
 

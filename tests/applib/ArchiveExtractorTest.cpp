@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,27 +26,6 @@ using testsupport::ArchiveFormat;
 using testsupport::ArchiveItem;
 using testsupport::FileService;
 using Failure = ArchiveExtractor::Failure;
-
-// Everything under a folder: relative path → kind and content (links: their target; files:
-// their bytes and mode).
-std::map<std::string, std::string> snapshot(const QString& root)
-{
-    std::map<std::string, std::string> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        const std::string relative = QDir(root).relativeFilePath(path).toStdString();
-        if (info.isSymLink())
-            tree[relative] = "link:" + info.symLinkTarget().toStdString();
-        else if (info.isDir())
-            tree[relative] = "folder";
-        else
-            tree[relative] = "file:" + std::to_string(info.permissions()) + ":" + FileService::readFile(path);
-    }
-    return tree;
-}
 
 class Unpacking : public ::testing::Test
 {
@@ -239,15 +217,15 @@ class HostileArchive : public Unpacking, public ::testing::WithParamInterface<Ho
 TEST_P(HostileArchive, InstallsNothingWritesNothingOutsideAndKeepsTheOldVersion)
 {
     installOldVersion();
-    const auto appBefore = snapshot(appFolder());
-    const auto outsideBefore = snapshot(outside());
+    const auto appBefore = FileService::snapshot(appFolder());
+    const auto outsideBefore = FileService::snapshot(outside());
 
     const ArchiveExtractor::Result result = ArchiveExtractor::extract(archive(GetParam().make(outside())), appFolder());
 
     EXPECT_EQ(result.failure, GetParam().expected) << result.detail.toStdString() << " " << result.entry.toStdString();
     EXPECT_FALSE(result.message().isEmpty());
-    EXPECT_EQ(snapshot(appFolder()), appBefore) << "the installed version changed";
-    EXPECT_EQ(snapshot(outside()), outsideBefore) << "something was written outside";
+    EXPECT_EQ(FileService::snapshot(appFolder()), appBefore) << "the installed version changed";
+    EXPECT_EQ(FileService::snapshot(outside()), outsideBefore) << "something was written outside";
     EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList { QStringLiteral("5") })
         << "the failed unpack left something behind";
@@ -263,11 +241,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileArchive, ::testing::ValuesIn(kHostileCase
 TEST_F(Unpacking, ACancelLeavesNothingAndKeepsTheOldVersion)
 {
     installOldVersion();
-    const auto before = snapshot(appFolder());
+    const auto before = FileService::snapshot(appFolder());
     const ArchiveExtractor::Result result = ArchiveExtractor::extract(
         archive(testsupport::makeArchive(ArchiveFormat::Zip, someFiles())), appFolder(), [] { return true; });
     EXPECT_EQ(result.failure, Failure::Cancelled);
-    EXPECT_EQ(snapshot(appFolder()), before);
+    EXPECT_EQ(FileService::snapshot(appFolder()), before);
     EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList { QStringLiteral("5") });
 }

@@ -4,7 +4,9 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <fstream>
@@ -140,6 +142,25 @@ void FileService::writeFile(const QString& path, const std::string& content)
 bool FileService::exists(const QString& path)
 {
     return QFile::exists(path);
+}
+
+std::map<std::string, std::string> FileService::snapshot(const QString& root)
+{
+    std::map<std::string, std::string> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const std::string relative = QDir(root).relativeFilePath(path).toStdString();
+        if (info.isSymLink())
+            tree[relative] = "link:" + info.symLinkTarget().toStdString();
+        else if (info.isDir())
+            tree[relative] = "folder";
+        else
+            tree[relative] = "file:" + std::to_string(info.permissions()) + ":" + readFile(path);
+    }
+    return tree;
 }
 
 } // namespace testsupport

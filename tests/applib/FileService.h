@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +53,9 @@ public:
     static std::string readFile(const QString& path);
     static void writeFile(const QString& path, const std::string& content);
     static bool exists(const QString& path);
+    // Everything under a folder: relative path → kind and content (links: their target; files:
+    // their mode and bytes), to compare a folder before and after.
+    static std::map<std::string, std::string> snapshot(const QString& root);
 
 private:
     bool m_ok = false;
