@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <clocale>
-#include <map>
 #include <thread>
 
 namespace {

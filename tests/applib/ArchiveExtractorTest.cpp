@@ -16,7 +16,6 @@
 
 #include <clocale>
 #include <functional>
-#include <map>
 #include <sys/stat.h>
 
 namespace {
