@@ -237,6 +237,14 @@ public:
     StagingTree(const StagingTree&) = delete;
     StagingTree& operator=(const StagingTree&) = delete;
 
+    // Closes the folders kept open once there are many. Called between entries only: the
+    // descriptors an entry works with stay valid until the next entry.
+    void trim()
+    {
+        if (m_folders.size() > 512)
+            closeAll();
+    }
+
     // The folder made of the first `count` names; created on the way when `create`. -1 with
     // *error (an errno value, ELOOP for a link on the way, ENOTDIR for a file) on failure.
     int folder(const std::vector<std::string>& parts, size_t count, bool create, int* error)
@@ -247,8 +255,6 @@ public:
         const auto cached = m_folders.find(key);
         if (cached != m_folders.end())
             return cached->second;
-        if (m_folders.size() > 512)
-            closeAll();
         int at = m_root;
         for (size_t i = 0; i < count; ++i) {
             const std::string prefix = joined(parts, i + 1);
@@ -378,6 +384,7 @@ private:
         if (archive_entry_is_encrypted(entry))
             return failed(Failure::Encrypted, name, {});
 
+        m_tree.trim();
         int error = 0;
         const int folder = m_tree.folder(parts, parts.size() - 1, true, &error);
         if (folder < 0)

@@ -109,6 +109,23 @@ TEST_F(Unpacking, AnUpdateReplacesTheArchivesFilesAndKeepsTheAppsOwn)
               QStringList { QStringLiteral("5") });
 }
 
+TEST_F(Unpacking, AHardLinkLandsInItsOwnFolderInATreeOfManyFolders)
+{
+    // Enough folders that the unpacker cannot keep them all open: the link's folder is open,
+    // its target's folder has to be opened again, and the link must still go where it belongs.
+    std::vector<ArchiveItem> items { ArchiveItem::file("t/target", "shared bytes") };
+    for (int i = 1; i <= 513; ++i)
+        items.push_back(ArchiveItem::folder("d" + std::to_string(i) + "/"));
+    for (int i = 1; i <= 512; ++i)
+        items.push_back(ArchiveItem::folder("e" + std::to_string(i) + "/"));
+    items.push_back(ArchiveItem::hardlink("e512/link", "t/target"));
+    const ArchiveExtractor::Result result
+        = ArchiveExtractor::extract(archive(testsupport::makeArchive(ArchiveFormat::Tar, items)), appFolder());
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString() << " " << result.entry.toStdString();
+    EXPECT_EQ(FileService::readFile(appFolder() + QStringLiteral("/e512/link")), "shared bytes");
+    EXPECT_FALSE(QFileInfo::exists(appFolder() + QStringLiteral("/t/link")));
+}
+
 TEST_F(Unpacking, AMissingArchiveIsReported)
 {
     const ArchiveExtractor::Result result
