@@ -32,12 +32,13 @@ void AppDownloadTask::setEntry(const AppEntry& entry)
     m_entry.Id = id;
 }
 
-bool AppDownloadTask::begin(int loadType)
+bool AppDownloadTask::begin(int loadType, bool removeFolderFirst)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_busy)
         return false;
     m_loadType = loadType;
+    m_removeFolderFirst = removeFolderFirst;
     lastKiB = 0;
     m_busy = true;
     m_stop = false;
@@ -106,6 +107,12 @@ bool AppDownloadTask::stopRequested() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_stop;
+}
+
+bool AppDownloadTask::removeFolderFirst() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_removeFolderFirst;
 }
 
 TaskState AppDownloadTask::state() const

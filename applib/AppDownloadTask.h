@@ -53,7 +53,8 @@ public:
     // --- page-command thread
     // Marks an idle task as running again for a request of `loadType` (flags cleared, counters
     // zeroed): true when it was idle. The threads of its previous run must have been joined.
-    bool begin(int loadType);
+    // With `removeFolderFirst` the worker removes the app folder before it downloads.
+    bool begin(int loadType, bool removeFolderFirst = false);
     // Stops the task wherever it is: the worker stops waiting, downloading or unpacking, the
     // monitor ends, a pause is lifted.
     void requestStop();
@@ -66,6 +67,7 @@ public:
     bool isPaused() const;
     bool stopRequested() const;
     TaskState state() const;
+    bool removeFolderFirst() const;
 
     // --- scheduler
     void release();
@@ -106,6 +108,7 @@ private:
     const QString m_id;
     const int m_kind;
     int m_loadType = 0;
+    bool m_removeFolderFirst = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

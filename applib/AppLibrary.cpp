@@ -117,10 +117,10 @@ void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
 
     if (mode == Update || mode == UpdateSecondForm || mode == Reinstall)
         m_folders.KillRunningApp(entry.Id, entry.ExeFileName, kind, m_services.processes);
-    if (mode == Reinstall)
-        AppFolders::RemoveAppFolder(m_folders.appFolder(kind, entry.Id));
 
-    if (entry.Id == QLatin1String("26")
+    // A reinstall's folder is removed by its worker once the worker holds the folder, never
+    // under a run that is still writing there; the installer counts as gone already.
+    if (entry.Id == QLatin1String("26") && mode != Reinstall
         && QFileInfo(m_folders.appExecutable(kind, entry.Id, entry.ExeFileName)).isFile()) {
         if (m_host.askQuestion(installerQuestionText()))
             m_launcher.LaunchApp(entry.Id, entry.ExeFileName, QString(), QString());
@@ -148,16 +148,16 @@ void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
             list.push_back(task);
         }
     }
-    startTask(task, loadTypeFor(mode));
+    startTask(task, mode);
 }
 
-void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, int loadType)
+void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, int mode)
 {
     if (task->isBusy())
         return;
     // The previous run's threads have ended (the task is idle); collect them.
     task->joinThreads();
-    if (!task->begin(loadType))
+    if (!task->begin(loadTypeFor(mode), mode == Reinstall))
         return;
     AppDownloadTask* raw = task.get();
     DownloadScheduler& scheduler = schedulerOf(task->kind());

@@ -87,7 +87,7 @@ private:
     TaskList& tasksOf(int kind);
     DownloadScheduler& schedulerOf(int kind);
     std::shared_ptr<AppDownloadTask> find(const QString& id, int kind) const;
-    void startTask(const std::shared_ptr<AppDownloadTask>& task, int loadType);
+    void startTask(const std::shared_ptr<AppDownloadTask>& task, int mode);
     void cancelTask(AppDownloadTask& task);
     // Keeps a task that left its list until its threads are joined.
     void retire(const std::shared_ptr<AppDownloadTask>& task);

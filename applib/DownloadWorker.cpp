@@ -58,6 +58,8 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
 void DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
 {
     const int kind = task.kind();
+    if (task.removeFolderFirst())
+        AppFolders::RemoveAppFolder(m_folders.appFolder(kind, entry.Id));
     task.setState(TaskState::Downloading);
     QDir().mkpath(m_folders.kindFolder(kind));
     const QString archive = m_folders.archivePath(kind, entry.Name);

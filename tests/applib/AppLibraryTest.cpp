@@ -333,6 +333,27 @@ TEST_F(Library, ReinstallEndsTheRunningCopyRemovesTheFolderAndInstallsAgain)
     EXPECT_EQ(m_service.ranges("4.rar").size(), 2u);
 }
 
+TEST_F(Library, AReinstallWhileTheAppIsBeingUpdatedRemovesNothingUnderTheRunningUpdate)
+{
+    AppLibrary& apps = library();
+    apps.RequestApp(serve(QStringLiteral("4"), appArchive("1")), AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("4")));
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 2000));
+    FileService::writeFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt"), "the user's");
+
+    const AppEntry update = serve(QStringLiteral("4"), appArchive("2", 2 * 1024 * 1024), QStringLiteral("2"));
+    throttle(QStringLiteral("4"), 1024 * 1024);
+    apps.RequestApp(update, AppLibrary::Update, 1);
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Downloading; }, 2000));
+    // The folder belongs to the running update until it ends.
+    apps.RequestApp(update, AppLibrary::Reinstall, 1);
+    EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt")), "the user's");
+    ASSERT_TRUE(
+        waitUntil([&] { return m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('4')")).size() == 2; }, 20000));
+    EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("4")) + QStringLiteral("/version.txt")), "2");
+    EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt")), "the user's");
+}
+
 struct BadArchiveCase
 {
     const char* name;
