@@ -557,10 +557,12 @@ Result mergeInto(int from, int to)
                 return merged;
             continue;
         }
-        if (targetExists && S_ISDIR(target.st_mode))
-            TreeRemoval::removeTreeAt(to, name.c_str());
-        else if (targetExists && S_ISDIR(source.st_mode))
-            ::unlinkat(to, name.c_str(), 0);
+        // What stands in the way goes first (rename cannot put a folder over a file or the
+        // other way round); when it cannot go, that is the failure to report.
+        if (targetExists && S_ISDIR(target.st_mode) && !TreeRemoval::removeTreeAt(to, name.c_str()))
+            return systemFailure(name, errno);
+        if (targetExists && !S_ISDIR(target.st_mode) && S_ISDIR(source.st_mode) && ::unlinkat(to, name.c_str(), 0) != 0)
+            return systemFailure(name, errno);
         if (::renameat(from, name.c_str(), to, name.c_str()) != 0)
             return systemFailure(name, errno);
     }
