@@ -97,12 +97,6 @@ bool AppDownloadTask::isBusy() const
     return m_busy;
 }
 
-bool AppDownloadTask::isPaused() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_paused;
-}
-
 bool AppDownloadTask::stopRequested() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);

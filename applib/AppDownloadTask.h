@@ -64,7 +64,6 @@ public:
     void resume();
 
     bool isBusy() const;
-    bool isPaused() const;
     bool stopRequested() const;
     TaskState state() const;
     bool removeFolderFirst() const;

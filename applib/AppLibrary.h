@@ -72,7 +72,6 @@ public:
     void StopAllAppDownloads();
 
     AppLauncher& launcher() { return m_launcher; }
-    const AppFolders& folders() const { return m_folders; }
     QString InstalledVersionsText() const;
     void OpenAppFolder(const QString& id, int kind, const QString& exeFileName);
 

@@ -70,10 +70,6 @@ void DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
     for (;;) {
         if (!task.waitWhilePaused())
             return;
-        task.download.cancelRequested = false;
-        // A stop that came before the flag was cleared is seen here.
-        if (task.stopRequested())
-            return;
         result = DownloadFile(task.download, entry.DownloadUrl, archive, entry.VersionString);
         if (result != DownloadResult::Failed)
             break;
