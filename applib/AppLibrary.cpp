@@ -86,6 +86,11 @@ AppLibrary::TaskList& AppLibrary::tasksOf(int kind)
     return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
 }
 
+const AppLibrary::TaskList& AppLibrary::tasksOf(int kind) const
+{
+    return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
+}
+
 DownloadScheduler& AppLibrary::schedulerOf(int kind)
 {
     return kind == AppKind::kApplib ? m_applibScheduler : m_weApplibScheduler;
@@ -93,8 +98,7 @@ DownloadScheduler& AppLibrary::schedulerOf(int kind)
 
 std::shared_ptr<AppDownloadTask> AppLibrary::find(const QString& id, int kind) const
 {
-    const TaskList& list = kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
-    for (const auto& task : list) {
+    for (const auto& task : tasksOf(kind)) {
         if (task->id() == id)
             return task;
     }
@@ -137,8 +141,7 @@ void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
         if (task && task->isBusy() && task->stopRequested()) {
             // Cancelled and still on its way out: a new task takes its place (it waits for the
             // old one's files).
-            list.erase(std::find(list.begin(), list.end(), task));
-            m_retired.push_back(task);
+            retire(task);
             task.reset();
         }
         if (task) {
@@ -177,6 +180,11 @@ void AppLibrary::cancelTask(AppDownloadTask& task)
 
 void AppLibrary::retire(const std::shared_ptr<AppDownloadTask>& task)
 {
+    TaskList& list = tasksOf(task->kind());
+    const auto at = std::find(list.begin(), list.end(), task);
+    if (at == list.end())
+        return;
+    list.erase(at);
     m_retired.push_back(task);
 }
 
@@ -251,12 +259,7 @@ void AppLibrary::ControlDownload(const QString& id, int code, int kind)
         cancelTask(*task);
         if (kind == AppKind::kApplib) {
             const std::lock_guard<std::mutex> lock(m_tasksMutex);
-            TaskList& list = tasksOf(kind);
-            const auto at = std::find(list.begin(), list.end(), task);
-            if (at != list.end()) {
-                list.erase(at);
-                retire(task);
-            }
+            retire(task);
         }
     }
 }
@@ -273,14 +276,8 @@ void AppLibrary::CancelAllDownloads(int kind)
         cancelTask(*task);
     schedulerOf(kind).clearQueue();
     const std::lock_guard<std::mutex> lock(m_tasksMutex);
-    TaskList& list = tasksOf(kind);
-    for (const auto& task : tasks) {
-        const auto at = std::find(list.begin(), list.end(), task);
-        if (at != list.end()) {
-            list.erase(at);
-            retire(task);
-        }
-    }
+    for (const auto& task : tasks)
+        retire(task);
 }
 
 void AppLibrary::StopAllAppDownloads()

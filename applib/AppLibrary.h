@@ -84,11 +84,13 @@ private:
     using TaskList = std::vector<std::shared_ptr<AppDownloadTask>>;
 
     TaskList& tasksOf(int kind);
+    const TaskList& tasksOf(int kind) const;
     DownloadScheduler& schedulerOf(int kind);
     std::shared_ptr<AppDownloadTask> find(const QString& id, int kind) const;
     void startTask(const std::shared_ptr<AppDownloadTask>& task, int mode);
     void cancelTask(AppDownloadTask& task);
-    // Keeps a task that left its list until its threads are joined.
+    // Takes the task out of its kind's list (if it is there) and keeps it until its threads are
+    // joined. Called with the task lock held.
     void retire(const std::shared_ptr<AppDownloadTask>& task);
     void reapRetired();
     void send(const AppDownloadTask& task, const QString& script);
