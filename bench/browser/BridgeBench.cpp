@@ -1,6 +1,7 @@
 // Bridge round trip per call and question round trip, against the engine's own floor measured
 // in the same run: a bare prompt() answered at once, and a bare runJavaScript.
 // Run: QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu build/bench/browser/bench_bridge [rounds]
+#include "bench/BenchFigures.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientHandler.h"
@@ -81,17 +82,15 @@ double perCallInPage(QWebEnginePage* page, const QString& expression, int calls)
         .toDouble();
 }
 
-double median(std::vector<double> values)
+double median(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+    return bench::Figures::of(values).median;
 }
 
 void report(const char* what, const std::vector<double>& values)
 {
-    std::printf("%-38s %.3f / %.3f / %.3f ms\n", what, *std::min_element(values.begin(), values.end()), median(values),
-                *std::max_element(values.begin(), values.end()));
+    const bench::Figures f = bench::Figures::of(values);
+    std::printf("%-38s %.3f / %.3f / %.3f ms\n", what, f.min, f.median, f.max);
 }
 
 } // namespace

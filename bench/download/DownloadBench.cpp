@@ -13,6 +13,7 @@
 // own: the engine's from this process (the server runs in another), curl's from its child
 // accounting.
 #include "applib/DownloadFile.h"
+#include "bench/BenchFigures.h"
 
 #include <QString>
 
@@ -184,11 +185,9 @@ bool sameContent(const std::string& a, const std::string& b)
     return same;
 }
 
-double median(std::vector<double> values)
+double median(const std::vector<double>& values)
 {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::Figures::of(values).median;
 }
 
 // One client's rounds: speed in MiB/s and CPU seconds per GiB.
@@ -205,11 +204,10 @@ struct Rounds
 
     void print(const char* label) const
     {
-        std::printf("%-10s %8.1f %8.1f %8.1f    %6.3f %6.3f %6.3f    %7.2f\n", label,
-                    *std::min_element(rates.begin(), rates.end()), median(rates),
-                    *std::max_element(rates.begin(), rates.end()),
-                    *std::min_element(cpuPerGib.begin(), cpuPerGib.end()), median(cpuPerGib),
-                    *std::max_element(cpuPerGib.begin(), cpuPerGib.end()), spread());
+        const bench::Figures rate = bench::Figures::of(rates);
+        const bench::Figures cpu = bench::Figures::of(cpuPerGib);
+        std::printf("%-10s %8.1f %8.1f %8.1f    %6.3f %6.3f %6.3f    %7.2f\n", label, rate.min, rate.median, rate.max,
+                    cpu.min, cpu.median, cpu.max, spread());
     }
 
     // Highest over lowest speed: 1.0 for rounds that all took the same time.

@@ -7,6 +7,7 @@
 // page has loaded, with the same Chromium flags on both sides.
 // Page switch: a click on another page button until the new page is shown, with pages whose
 // leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
+#include "bench/BenchFigures.h"
 #include "tests/support/CopyTree.h"
 #include "tests/support/WaitUntil.h"
 
@@ -28,15 +29,9 @@ namespace {
 struct Stats
 {
     std::vector<double> values;
-    double min() const { return *std::min_element(values.begin(), values.end()); }
-    double max() const { return *std::max_element(values.begin(), values.end()); }
-    double median() const
-    {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
+    double min() const { return bench::Figures::of(values).min; }
+    double max() const { return bench::Figures::of(values).max; }
+    double median() const { return bench::Figures::of(values).median; }
 };
 
 void print(const char* what, const Stats& s, const char* unit)

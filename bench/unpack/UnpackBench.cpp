@@ -5,6 +5,7 @@
 // synced between rounds, outside the timed part.
 #include "applib/ArchiveExtractor.h"
 #include "applib/TreeRemoval.h"
+#include "bench/BenchFigures.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,17 +143,6 @@ void clear(const std::string& folder)
     ::sync();
 }
 
-struct Figures
-{
-    double min, median, max;
-};
-
-Figures figures(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return { times.front(), times[times.size() / 2], times.back() };
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,8 +201,8 @@ int main(int argc, char** argv)
             clear(oursNow ? ours : theirs);
         }
     }
-    const Figures a = figures(ourTimes);
-    const Figures b = figures(theirTimes);
+    const bench::Figures a = bench::Figures::of(ourTimes);
+    const bench::Figures b = bench::Figures::of(theirTimes);
     const double mib = static_cast<double>(QFileInfo(QString::fromStdString(archive)).size()) / 1048576.0;
     std::printf("\narchive %.0f MiB, %d files, %d rounds each\n", mib, options.files, options.rounds);
     std::printf("ArchiveExtractor  min %.3f  median %.3f  max %.3f s\n", a.min, a.median, a.max);
