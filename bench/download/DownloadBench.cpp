@@ -13,6 +13,7 @@
 // own: the engine's from this process (the server runs in another), curl's from its child
 // accounting.
 #include "applib/DownloadFile.h"
+#include "applib/TreeRemoval.h"
 #include "bench/BenchFigures.h"
 
 #include <QString>
@@ -248,12 +249,27 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string work = pattern;
+    // Whatever way the run ends, the server goes and the work folder (up to twice the size of
+    // the download) with it.
+    struct Cleanup
+    {
+        std::string work;
+        pid_t server = -1;
+        ~Cleanup()
+        {
+            if (server > 0) {
+                ::kill(server, SIGTERM);
+                ::waitpid(server, nullptr, 0);
+            }
+            if (!applib::TreeRemoval::removeTree(QString::fromStdString(work)))
+                std::fprintf(stderr, "could not remove %s\n", work.c_str());
+        }
+    } cleanup { work };
     struct statvfs space = {};
     ::statvfs(work.c_str(), &space);
     const double freeMib = static_cast<double>(space.f_bavail) * static_cast<double>(space.f_frsize) / (1 << 20);
     if (freeMib < 2.5 * static_cast<double>(sizeMib)) {
         std::fprintf(stderr, "not enough free space in %s: %.0f MiB\n", work.c_str(), freeMib);
-        ::rmdir(work.c_str());
         return 1;
     }
     const std::string files = work + "/files";
@@ -265,7 +281,6 @@ int main(int argc, char** argv)
         return 1;
 
     const int port = freePort();
-    pid_t serverPid = -1;
     std::string label;
     if (server == "nginx") {
         const std::string conf = work + "/nginx.conf";
@@ -278,17 +293,17 @@ int main(int argc, char** argv)
                             << "  scgi_temp_path " << work << ";\n"
                             << "  server { listen 127.0.0.1:" << port << "; location /files/ { alias " << files
                             << "/; } } }\n";
-        serverPid = spawn({ "nginx", "-c", conf, "-p", work });
+        cleanup.server = spawn({ "nginx", "-c", conf, "-p", work });
         label = "nginx (sendfile)";
     } else {
         const int devNull = ::open("/dev/null", O_WRONLY);
-        serverPid
+        cleanup.server
             = spawn({ KAVREN_DEVSERVICE, "--http-port", std::to_string(port), "--session-port", "0", "--files", files },
                     devNull);
         ::close(devNull);
         label = "kavren-devservice";
     }
-    if (serverPid <= 0 || !waitForPort(port)) {
+    if (cleanup.server <= 0 || !waitForPort(port)) {
         std::fprintf(stderr, "the server (%s) did not start\n", server.c_str());
         return 1;
     }
@@ -327,14 +342,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-
-    ::kill(serverPid, SIGTERM);
-    ::waitpid(serverPid, nullptr, 0);
-    ::unlink(source.c_str());
-    ::rmdir(files.c_str());
-    std::string cleanup = "rm -rf '" + work + "'";
-    if (std::system(cleanup.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", work.c_str());
 
     std::printf("\nserver: %s on loopback, %lld MiB to %s, %d rounds\n", label.c_str(), sizeMib, dir.c_str(), rounds);
     std::printf("%-10s %-26s    %-20s    %s\n", "", "MiB/s", "CPU s/GiB", "spread");
