@@ -12,6 +12,7 @@ cmake --build build -j"$(nproc)"
 
 run="$root/demo-run"
 rm -rf "$run/app"
+rm -rf "$run/screenshots"
 mkdir -p "$run/screenshots"
 cmake --install build --prefix "$run/app" >/dev/null
 
@@ -22,33 +23,50 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to $2 seconds until the file $1 holds the text $3.
+wait_for_text() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    grep -q "$3" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 headless=0
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
-  export DISPLAY=:97
-  Xvfb "$DISPLAY" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number and writes it once it accepts clients.
+  : >"$run/display"
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$run/display" >/dev/null 2>&1 &
   pids+=($!)
-  sleep 1
+  wait_for_text "$run/display" 10 '[0-9]' || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$run/display")"
 fi
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 
+rm -f "$run/devservice.log"
 "$run/app/kavren-devservice" --log "$run/devservice.log" >/dev/null &
 pids+=($!)
-sleep 1
+wait_for_text "$run/devservice.log" 10 "kavren-devservice ready" || { echo "the dev service did not start" >&2; exit 1; }
 
 "$run/app/kavrenup" &
 
 
 shot() { import -display "$DISPLAY" -window root "$run/screenshots/$1.png" 2>/dev/null || true; }
+# Prints the first visible window whose title matches $1, waiting up to a minute for it.
+wait_window() {
+  local found=""
+  for _ in $(seq 1 60); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    sleep 1
+  done
+  echo "$found"
+}
 
 if [ "$headless" = 1 ]; then
   # Without a display nobody can type: log in as the first demo user the way a user would.
-  window=""
-  for _ in $(seq 1 60); do
-    window=$(xdotool search --onlyvisible --name "Kavren工具箱登录页面" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 1
-  done
+  window=$(wait_window "Kavren工具箱登录页面")
   sleep 3
   shot 01-login-window
   if [ -n "$window" ]; then
@@ -59,12 +77,7 @@ if [ "$headless" = 1 ]; then
     sleep 5
     shot 03-after-login
   fi
-  main=""
-  for _ in $(seq 1 60); do
-    main=$(xdotool search --onlyvisible --name '^Kavren工具箱$' 2>/dev/null | head -n 1 || true)
-    [ -n "$main" ] && break
-    sleep 1
-  done
+  main=$(wait_window '^Kavren工具箱$')
   if [ -n "$main" ]; then
     sleep 3
     # The one-time invitation to start with the desktop: shown, then declined for this demo.
