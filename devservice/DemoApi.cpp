@@ -82,6 +82,21 @@ Json::Value DemoApi::user(const std::string& phone)
     return out;
 }
 
+bool DemoApi::readUserRequest(const httplib::Request& request, httplib::Response& response, const char* member,
+                              bool (Json::Value::*isRightType)() const, Json::Value* in, Json::Value* found)
+{
+    if (!readJsonBody(request, response, in))
+        return false;
+    *found = user((*in)["phone"].isString() ? (*in)["phone"].asString() : std::string());
+    if (found->isNull() || !((*in)[member].*isRightType)()) {
+        Json::Value error(Json::objectValue);
+        error["message"] = "请求格式错误";
+        replyJson(response, error, 400);
+        return false;
+    }
+    return true;
+}
+
 void DemoApi::install(httplib::Server& server)
 {
     server.Get("/demo-catalogue", [this](const httplib::Request&, httplib::Response& response) {
@@ -110,29 +125,28 @@ void DemoApi::install(httplib::Server& server)
 
     server.Post("/api/user/coins", [this](const httplib::Request& request, httplib::Response& response) {
         Json::Value in;
-        if (!readJsonBody(request, response, &in))
+        Json::Value found;
+        if (!readUserRequest(request, response, "delta", &Json::Value::isInt64, &in, &found))
             return;
-        const Json::Value found = user(in["phone"].isString() ? in["phone"].asString() : std::string());
-        if (found.isNull() || !in["delta"].isInt64()) {
-            Json::Value error(Json::objectValue);
-            error["message"] = "请求格式错误";
-            replyJson(response, error, 400);
-            return;
-        }
         const std::string phone = found["phone"].asString();
         const std::int64_t delta = in["delta"].asInt64();
-        const std::int64_t coins = found["coins"].asInt64() + delta;
+        const std::int64_t base = baseUser(phone)["coins"].asInt64();
+        std::int64_t coins = 0;
+        {
+            // The balance is checked and changed in one step, so two spends at once cannot
+            // both pass the check.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            coins = base + m_coinChanges[phone] + delta;
+            if (coins >= 0)
+                m_coinChanges[phone] += delta;
+        }
         Json::Value out(Json::objectValue);
         if (coins < 0) {
             out["ok"] = false;
             out["message"] = "金币不足";
-            out["coins"] = found["coins"];
+            out["coins"] = Json::Int64(coins - delta);
             replyJson(response, out);
             return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_coinChanges[phone] += delta;
         }
         m_log.line("demo coins " + phone + " " + std::to_string(delta) + " -> " + std::to_string(coins));
         out["coins"] = Json::Int64(coins);
@@ -141,15 +155,9 @@ void DemoApi::install(httplib::Server& server)
 
     server.Post("/api/user/orders", [this](const httplib::Request& request, httplib::Response& response) {
         Json::Value in;
-        if (!readJsonBody(request, response, &in))
+        Json::Value found;
+        if (!readUserRequest(request, response, "item", &Json::Value::isString, &in, &found))
             return;
-        const Json::Value found = user(in["phone"].isString() ? in["phone"].asString() : std::string());
-        if (found.isNull() || !in["item"].isString()) {
-            Json::Value error(Json::objectValue);
-            error["message"] = "请求格式错误";
-            replyJson(response, error, 400);
-            return;
-        }
         Json::Value order(Json::objectValue);
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -10,7 +10,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace devservice {
 
@@ -40,6 +42,10 @@ public:
 
 private:
     Json::Value baseUser(const std::string& phone) const;
+    // Reads a request's JSON body and its user (by "phone"), and checks `member`'s type; false
+    // after answering 400 (or what the body reader answered) when any of it is wrong.
+    bool readUserRequest(const httplib::Request& request, httplib::Response& response, const char* member,
+                         bool (Json::Value::*isRightType)() const, Json::Value* in, Json::Value* found);
 
     std::string m_cataloguePath;
     std::string m_usersPath;
