@@ -80,6 +80,19 @@ QImage pageButtonStrip()
     return strip;
 }
 
+// Puts a button in one of its looks (normal, hover, pressed, disabled) for the picture.
+void force(widgets::CTraButton* button, int look)
+{
+    if (look == widgets::CTraButton::Hover) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &move);
+    } else if (look == widgets::CTraButton::Pressed) {
+        button->setDown(true);
+    } else if (look == widgets::CTraButton::Disabled) {
+        button->setEnabled(false);
+    }
+}
+
 // The title band with image buttons on it in each look.
 class ButtonBoard : public QWidget
 {
@@ -88,8 +101,6 @@ public:
     {
         widgets::LoadPngImage(m_band, 149);
         resize(560, 200);
-        const char* names[4] = { "normal", "hover", "pressed", "disabled" };
-        Q_UNUSED(names);
         for (int look = 0; look < 4; ++look) {
             auto* page = new widgets::CTraButton(QStringLiteral("确 定"), this);
             page->setGeometry(20 + look * 130, 5, 104, 90);
@@ -119,19 +130,6 @@ protected:
     }
 
 private:
-    static void force(widgets::CTraButton* button, int look)
-    {
-        if (look == widgets::CTraButton::Hover) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(button, &move);
-        } else if (look == widgets::CTraButton::Pressed) {
-            button->setDown(true);
-        } else if (look == widgets::CTraButton::Disabled) {
-            button->setEnabled(false);
-        }
-    }
-
     QImage m_band;
 };
 
@@ -208,19 +206,6 @@ public:
             button->setGeometry(right - title.width, 10, title.width, 15);
             button->LoadStateImages(title.number, title.width);
             right -= title.width + 15;
-        }
-    }
-
-    static void force(widgets::CTraButton* button, int look)
-    {
-        if (look == widgets::CTraButton::Hover) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(button, &move);
-        } else if (look == widgets::CTraButton::Pressed) {
-            button->setDown(true);
-        } else if (look == widgets::CTraButton::Disabled) {
-            button->setEnabled(false);
         }
     }
 
