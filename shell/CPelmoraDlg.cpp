@@ -448,12 +448,7 @@ void CPelmoraDlg::startTimersAndTray()
     if (settings.cancelRemind() == QLatin1String("0")) {
         m_autostartSuggestion = std::make_unique<AutostartSuggestion>(
             *m_os.clock, *m_os.autostart, autostartCommand(),
-            [this](const QString& question) {
-                widgets::CNoticeTwoSelect ask;
-                ask.setText(question);
-                ask.DoModal();
-                return ask.resultText() == QLatin1String("ok");
-            },
+            [](const QString& question) { return widgets::CNoticeTwoSelect::ask(question); },
             [this] { keepAndAutoLogin(); });
         m_autostartSuggestion->start();
     }

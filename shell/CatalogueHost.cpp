@@ -28,10 +28,7 @@ void CatalogueHost::runCatalogueScript(const QString& script)
 
 bool CatalogueHost::askQuestion(const QString& text)
 {
-    widgets::CNoticeTwoSelect question;
-    question.setText(text);
-    question.DoModal();
-    return question.resultText() == QLatin1String("ok");
+    return widgets::CNoticeTwoSelect::ask(text);
 }
 
 void CatalogueHost::showNotice(const QString& text)

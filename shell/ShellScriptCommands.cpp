@@ -26,10 +26,7 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     handlers.answer(QStringLiteral("macAddressText"),
                     [](const ScriptCommand&) { return QVariant(platform::MacAddress::text()); });
     handlers.answer(QStringLiteral("askForceLogin"), [&main](const ScriptCommand&) {
-        widgets::CNoticeTwoSelect question(&main);
-        question.setText(QStringLiteral("账号已登陆，是否强制登陆!"));
-        question.DoModal();
-        return QVariant(question.resultText() == QLatin1String("ok"));
+        return QVariant(widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!"), &main));
     });
     handlers.on(QStringLiteral("loginStep"), [&main](const ScriptCommand& c) {
         if (login::CLogWnd* window = main.loginWindow())

@@ -34,6 +34,14 @@ QAbstractButton* CNoticeTwoSelect::cancelButton() const
     return m_cancel;
 }
 
+bool CNoticeTwoSelect::ask(const QString& text, QWidget* parent)
+{
+    CNoticeTwoSelect question(parent);
+    question.setText(text);
+    question.DoModal();
+    return question.resultText() == QLatin1String("ok");
+}
+
 int CNoticeTwoSelect::DoModal()
 {
     m_message->setText(m_text);

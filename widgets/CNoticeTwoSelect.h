@@ -20,6 +20,8 @@ public:
 
     // Shows the question modally: Ok after 确定, Cancel after 取消, Closed after the X.
     int DoModal();
+    // Asks `text` in a new question window: true only after 确定.
+    static bool ask(const QString& text, QWidget* parent = nullptr);
     QString resultText() const { return m_resultText; }
 
     QAbstractButton* okButton() const;

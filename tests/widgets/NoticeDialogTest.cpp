@@ -179,6 +179,15 @@ TEST_F(NoticeTest, ReusedQuestionKeepsItsLastResultThroughTheX)
     EXPECT_EQ(question.resultText(), QStringLiteral("ok"));
 }
 
+TEST_F(NoticeTest, AQuestionAskedInANewWindowIsYesOnlyAfterOk)
+{
+    answerInTurn({ QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("close") });
+    EXPECT_TRUE(widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!")));
+    EXPECT_FALSE(widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!")));
+    // The X of a new window: no earlier answer to keep.
+    EXPECT_FALSE(widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!")));
+}
+
 TEST_F(NoticeTest, ExitAfterCancelledLogoutStartsFromCancelAndNeedsOk)
 {
     // The main window keeps one three-line question for logout and exit.
