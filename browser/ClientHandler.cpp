@@ -4,7 +4,9 @@
 #include "browser/BrowserRuntime.h"
 #include "browser/KavrenPage.h"
 #include "browser/KavrenView.h"
+#include "platform/Trace.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +88,16 @@ void ClientHandler::executeScript(const QString& script)
 {
     if (KavrenPage* p = page())
         p->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+bool ClientHandler::askTraced(const QString& label, const QString& script)
+{
+    QElapsedTimer asked;
+    asked.start();
+    const bool answer = evalBool(script);
+    platform::Trace::event(QStringLiteral("question"),
+                           QStringLiteral("%1 %2 ms %3").arg(label).arg(asked.elapsed()).arg(answer));
+    return answer;
 }
 
 bool ClientHandler::evalBool(const QString& script, int timeoutMs)

@@ -41,6 +41,9 @@ public:
     // inside an engine callback, the answer cannot arrive and the wait runs out: ask questions
     // from ordinary events only.
     bool evalBool(const QString& script, int timeoutMs = kEvalTimeoutMs);
+    // evalBool() for the closing and leave questions, traced as "question <label> <n> ms <0|1>"
+    // (how long the page took to answer, and what it answered).
+    bool askTraced(const QString& label, const QString& script);
     // Opens (or raises) the developer tools in a window of their own, titled "DevTools".
     void showDevTools();
 

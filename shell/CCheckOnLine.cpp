@@ -10,7 +10,6 @@
 #include "widgets/SkinFont.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUrl>
@@ -105,13 +104,10 @@ void CCheckOnLine::tryClose(int closeCode)
     // a close request) is the same request and is not asked again.
     if (m_ending || m_asking)
         return;
-    QElapsedTimer asked;
-    asked.start();
     m_asking = true;
-    const bool mayClose = !m_handler || m_handler->evalBool(browser::PageCalls::webDialogClosingQuestion(closeCode));
+    const bool mayClose = !m_handler
+        || m_handler->askTraced(QStringLiteral("web-dialog"), browser::PageCalls::webDialogClosingQuestion(closeCode));
     m_asking = false;
-    platform::Trace::event(QStringLiteral("question"),
-                           QStringLiteral("web-dialog %1 ms %2").arg(asked.elapsed()).arg(mayClose));
     if (!mayClose)
         return;
     m_ending = true;

@@ -862,12 +862,7 @@ bool CPelmoraDlg::askPage(int page, const QString& script)
     browser::ClientHandler* handler = pageBrowser(page);
     if (!handler)
         return false;
-    QElapsedTimer asked;
-    asked.start();
-    const bool answer = handler->evalBool(script);
-    platform::Trace::event(QStringLiteral("question"),
-                           QStringLiteral("page%1 %2 ms %3").arg(page).arg(asked.elapsed()).arg(answer));
-    return answer;
+    return handler->askTraced(QStringLiteral("page%1").arg(page), script);
 }
 
 void CPelmoraDlg::loadPage(int page, const QString& url)
@@ -898,12 +893,7 @@ bool CPelmoraDlg::askOverlay(const QString& script)
 {
     if (!m_overlayHandler)
         return false;
-    QElapsedTimer asked;
-    asked.start();
-    const bool answer = m_overlayHandler->evalBool(script);
-    platform::Trace::event(QStringLiteral("question"),
-                           QStringLiteral("overlay %1 ms %2").arg(asked.elapsed()).arg(answer));
-    return answer;
+    return m_overlayHandler->askTraced(QStringLiteral("overlay"), script);
 }
 
 } // namespace shell
