@@ -82,20 +82,19 @@ void PageNavigation::switchPage(int page, bool withLeaveCheck)
         if (other)
             m_views.runInPage(other, browser::PageCalls::showMain());
     }
-    for (int p = 1; p <= kPageCount; ++p) {
-        if (p != page)
-            m_views.setPageVisible(p, false);
-    }
-    m_views.setPageVisible(page, true);
-    // The overlay shows over the page that opened it, and only there.
-    if (m_overlayOpen && m_overlayOwner == page) {
+    // The overlay shows over the page that opened it, and only there; the page stays hidden
+    // beneath it.
+    const bool overlayHere = m_overlayOpen && m_overlayOwner == page;
+    showOnly(overlayHere ? 0 : page);
+    if (overlayHere)
         m_views.setOverlayBrowserVisible(true);
-        m_views.setOverlayVisible(true);
-        m_views.setPageVisible(page, false);
-    } else {
-        m_views.setOverlayVisible(false);
-        m_views.setPageVisible(page, true);
-    }
+    m_views.setOverlayVisible(overlayHere);
+}
+
+void PageNavigation::showOnly(int page)
+{
+    for (int p = 1; p <= kPageCount; ++p)
+        m_views.setPageVisible(p, p == page);
 }
 
 PageNavigation::Load PageNavigation::pageLoaded(const QString& url, bool connected)
@@ -174,23 +173,15 @@ void PageNavigation::showUserCenterPage(const QString& url)
 {
     enableAllButtonsBut(4);
     m_currentPage = 4;
-    for (int p : { 1, 2, 3, 5 })
-        m_views.setPageVisible(p, false);
-    m_views.setPageVisible(4, true);
+    showOnly(4);
     closeOverlayQuietly();
     m_views.loadPage(4, url);
 }
 
 void PageNavigation::restorePageView()
 {
-    for (int p = 1; p <= kPageCount; ++p)
-        m_views.setButtonEnabled(p, true);
-    for (int p = 1; p <= kPageCount; ++p)
-        m_views.setPageVisible(p, false);
-    if (isPage(m_currentPage)) {
-        m_views.setPageVisible(m_currentPage, true);
-        m_views.setButtonEnabled(m_currentPage, false);
-    }
+    enableAllButtonsBut(m_currentPage);
+    showOnly(m_currentPage);
 }
 
 void PageNavigation::closeOverlayToFirstPage()
@@ -198,9 +189,7 @@ void PageNavigation::closeOverlayToFirstPage()
     m_currentPage = 1;
     enableAllButtonsBut(1);
     closeOverlayQuietly();
-    m_views.setPageVisible(1, true);
-    for (int p = 2; p <= kPageCount; ++p)
-        m_views.setPageVisible(p, false);
+    showOnly(1);
 }
 
 void PageNavigation::openOverlay(const QString& url, bool hidePage)

@@ -79,6 +79,8 @@ public:
 private:
     void closeOverlayQuietly();
     void enableAllButtonsBut(int page);
+    // Page `page` visible, every other page hidden (none visible for a number that is no page).
+    void showOnly(int page);
 
     PageViews& m_views;
     int m_currentPage = 1;
