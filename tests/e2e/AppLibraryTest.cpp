@@ -2,10 +2,10 @@
 // resume and cancel, records, launches, reinstalls, a missing program, and an install that
 // survives the shell being killed. The page's buttons are pressed by script in the page; the
 // page tells the dev service what the shell called back.
+#include "platform/linux/ProcProcessTable.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -92,12 +92,9 @@ protected:
     {
         QList<qint64> pids;
         const QString canonical = QFileInfo(program).canonicalFilePath();
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool isPid = false;
-            const qint64 pid = entry.toLongLong(&isPid);
-            if (isPid && !canonical.isEmpty()
-                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == canonical)
-                pids.append(pid);
+        for (const platform::ProcessEntry& process : platform::ProcProcessTable().processes()) {
+            if (!canonical.isEmpty() && process.executable == canonical)
+                pids.append(process.pid);
         }
         return pids;
     }
@@ -250,15 +247,7 @@ TEST_F(AppLibraryTest, AMissingProgramIsReportedToThePage)
     const QString program = data(QStringLiteral("Applib/19/kavren-demo-window"));
     ASSERT_TRUE(QFile::remove(program));
     ASSERT_TRUE(waitUntil([&] { return press(QStringLiteral("19"), QStringLiteral("启动")); }, 10000));
-    QElapsedTimer t;
-    t.start();
-    std::optional<PageCall> error;
-    while (!error && t.elapsed() < 15000) {
-        const auto all = calls(QStringLiteral("errorMsg"));
-        if (!all.isEmpty())
-            error = all.first();
-        QThread::msleep(100);
-    }
+    const std::optional<PageCall> error = m_session.pages().waitForCall(QStringLiteral("errorMsg"), {}, 15000);
     ASSERT_TRUE(error);
     const QString text = QString::fromUtf8(QByteArray::fromBase64(error->args.at(0).toString().toLatin1()));
     EXPECT_EQ(text, QStringLiteral("文件 %1 不存在，点击“确定”查看解决方法").arg(program));
