@@ -9,6 +9,7 @@
 // leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
 #include "bench/BenchFigures.h"
 #include "tests/support/CopyTree.h"
+#include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -77,10 +78,6 @@ QString readTrace(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-const QByteArray kAutoLogin = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\","
-                              "\"account\":\"13800000001\",\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\","
-                              "\"password\":\"kavren123\"}]}\n";
 
 class Bench
 {
@@ -151,15 +148,8 @@ public:
         const QString app = dir.filePath(QStringLiteral("app"));
         if (!testsupport::copyTree(m_stage, app))
             return false;
-        QFile accounts(app + QStringLiteral("/UserInfo.json"));
-        accounts.open(QIODevice::WriteOnly);
-        accounts.write(kAutoLogin);
-        accounts.close();
-        // The autostart question would stand modal in front of the pages: this user declined it.
-        QFile ini(app + QStringLiteral("/UserInfo.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[SystemSet]\nCancelRemind=1\n");
-        ini.close();
+        if (!testsupport::ShellSession::writeAutoLoginFiles(app))
+            return false;
         const QString trace = dir.filePath(QStringLiteral("trace.log"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KAVREN_TRACE_FILE"), trace);

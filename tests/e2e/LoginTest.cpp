@@ -8,6 +8,7 @@
 #include "tests/support/DevServiceProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/PageControl.h"
+#include "tests/support/ShellSession.h"
 #include "tests/support/StagedPrograms.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -252,13 +253,9 @@ TEST_F(LoginTest, ServiceThatNeverAnswersGivesLoginErrorAfterFifteenSeconds)
     EXPECT_LT(waited, 19.0);
 }
 
-const QByteArray kAutoLoginAccount
-    = "{\"userinfolist\":[{\"LoginTime\":\"20261201090000\",\"UserImgUrl\":\"\",\"account\":\"13800000001\","
-      "\"isAutoLogin\":\"1\",\"isKeepPwd\":\"1\",\"password\":\"kavren123\"}]}\n";
-
 TEST_F(LoginTest, SavedAccountLogsInAutomatically)
 {
-    writeFile(QStringLiteral("UserInfo.json"), kAutoLoginAccount);
+    writeFile(QStringLiteral("UserInfo.json"), testsupport::ShellSession::kAutoLoginAccount);
     startShell();
     EXPECT_FALSE(m_staged.trace().waitFor({ "logged-in", kPhone.toStdString() }, 30000).empty());
     EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
@@ -266,7 +263,7 @@ TEST_F(LoginTest, SavedAccountLogsInAutomatically)
 
 TEST_F(LoginTest, LogOutSettingStopsAutomaticLoginOnce)
 {
-    writeFile(QStringLiteral("UserInfo.json"), kAutoLoginAccount);
+    writeFile(QStringLiteral("UserInfo.json"), testsupport::ShellSession::kAutoLoginAccount);
     writeFile(QStringLiteral("UserInfo.ini"), "[LogOut]\nLogOut=1\n");
     startShell();
     EXPECT_TRUE(m_staged.trace().contains({ "login-window", "logged-out=1" }));

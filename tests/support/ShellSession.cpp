@@ -63,6 +63,19 @@ bool ShellSession::startTray()
     return !m_display.waitForWindow(QStringLiteral("^panel$"), 10000).isEmpty();
 }
 
+bool ShellSession::writeAutoLoginFiles(const QString& folder)
+{
+    QFile accounts(folder + QStringLiteral("/UserInfo.json"));
+    if (!accounts.open(QIODevice::WriteOnly) || accounts.write(kAutoLoginAccount) != kAutoLoginAccount.size())
+        return false;
+    accounts.close();
+    QFile ini(folder + QStringLiteral("/UserInfo.ini"));
+    if (ini.exists())
+        return true;
+    const QByteArray declined("[SystemSet]\nCancelRemind=1\n");
+    return ini.open(QIODevice::WriteOnly) && ini.write(declined) == declined.size();
+}
+
 QProcess* ShellSession::startShell()
 {
     m_shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
@@ -78,18 +91,9 @@ bool ShellSession::startLoggedIn(int startPage, bool waitForLoad, std::string* w
                         .arg(startPage)
                         .arg(waitForLoad ? QStringLiteral("true") : QStringLiteral("false"))
                         .toUtf8());
-    QFile accounts(m_staged.file(QStringLiteral("UserInfo.json")));
-    if (!accounts.open(QIODevice::WriteOnly)) {
-        reason = "cannot write UserInfo.json";
+    if (!writeAutoLoginFiles(m_staged.dir())) {
+        reason = "cannot write UserInfo.json or UserInfo.ini";
         return false;
-    }
-    accounts.write(kAutoLoginAccount);
-    accounts.close();
-    // The autostart question would stand modal in front of everything: this user declined it.
-    QFile ini(m_staged.file(QStringLiteral("UserInfo.ini")));
-    if (!ini.exists() && ini.open(QIODevice::WriteOnly)) {
-        ini.write("[SystemSet]\nCancelRemind=1\n");
-        ini.close();
     }
     startShell();
     if (m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 60000).empty()) {

@@ -19,7 +19,12 @@ namespace testsupport {
 class ShellSession
 {
 public:
+    // "UserInfo.json" with the first demo user, password kept and automatic login on.
     static const QByteArray kAutoLoginAccount;
+    // Writes that account list into `folder`, and an "UserInfo.ini" in which the user has
+    // declined the autostart question (unless one is there): the shell then logs in by itself
+    // and no modal question stands in front of the pages. False when a file cannot be written.
+    static bool writeAutoLoginFiles(const QString& folder);
 
     ShellSession();
     ~ShellSession();
