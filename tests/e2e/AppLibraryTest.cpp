@@ -188,10 +188,7 @@ TEST_F(AppLibraryTest, AnInstallIsRecordedReportedAndLaunchedAndLogoutEndsTheApp
     m_session.screenshot(QStringLiteral("launched-app"));
 
     // Logout ends it.
-    ASSERT_TRUE(m_session.click(1193, 17));
-    QThread::msleep(500);
-    ASSERT_TRUE(m_session.keys({ QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                 QStringLiteral("Down"), QStringLiteral("Return") }));
+    ASSERT_TRUE(m_session.mainMenu(4)); // 注销
     auto prompt = m_session.staged().prompts().next(20000);
     ASSERT_TRUE(prompt);
     m_session.staged().prompts().answer(*prompt, "ok");
@@ -210,11 +207,7 @@ TEST_F(AppLibraryTest, ExitFromTheTrayEndsTheLaunchedApp)
     const QString program = data(QStringLiteral("Applib/12/kavren-demo-console"));
     ASSERT_TRUE(waitUntil([&] { return press(QStringLiteral("12"), QStringLiteral("启动")); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !running(program).isEmpty(); }, 15000));
-    ASSERT_TRUE(m_session.display().xdotool({ QStringLiteral("mousemove"), QStringLiteral("1388"), QStringLiteral("12"),
-                                              QStringLiteral("click"), QStringLiteral("3") }));
-    QThread::msleep(500);
-    ASSERT_TRUE(m_session.keys({ QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") }));
+    ASSERT_TRUE(m_session.trayMenu(5)); // 退出工具箱
     auto prompt = m_session.staged().prompts().next(20000);
     ASSERT_TRUE(prompt);
     m_session.staged().prompts().answer(*prompt, "ok");

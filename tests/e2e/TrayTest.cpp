@@ -17,15 +17,9 @@ namespace {
 using testsupport::ShellSession;
 using testsupport::waitUntil;
 
-// The menu button of the main window at 96 DPI.
-constexpr int kMenuX = 1193;
-constexpr int kMenuY = 17;
 // The close button.
 constexpr int kCloseX = 1270;
 constexpr int kCloseY = 17;
-// The tray icon on trayer's panel at the top-right of the 1400-wide display.
-constexpr int kTrayX = 1388;
-constexpr int kTrayY = 12;
 
 class TrayTest : public ::testing::Test
 {
@@ -48,30 +42,8 @@ protected:
         QFile f(m_session.staged().file(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    // Opens the main menu and picks item `position` (1-6) with the keyboard.
-    void mainMenu(int position)
-    {
-        ASSERT_TRUE(m_session.click(kMenuX, kMenuY));
-        QThread::msleep(500);
-        QStringList keys;
-        for (int i = 0; i < position; ++i)
-            keys.append(QStringLiteral("Down"));
-        keys.append(QStringLiteral("Return"));
-        ASSERT_TRUE(m_session.keys(keys));
-    }
-    // Right-clicks the tray icon and picks item `position` (1-5).
-    void trayMenu(int position)
-    {
-        ASSERT_TRUE(
-            m_session.display().xdotool({ QStringLiteral("mousemove"), QString::number(kTrayX), QString::number(kTrayY),
-                                          QStringLiteral("click"), QStringLiteral("3") }));
-        QThread::msleep(500);
-        QStringList keys;
-        for (int i = 0; i < position; ++i)
-            keys.append(QStringLiteral("Down"));
-        keys.append(QStringLiteral("Return"));
-        ASSERT_TRUE(m_session.keys(keys));
-    }
+    void mainMenu(int position) { ASSERT_TRUE(m_session.mainMenu(position)); }
+    void trayMenu(int position) { ASSERT_TRUE(m_session.trayMenu(position)); }
 
     ShellSession m_session;
 };

@@ -156,6 +156,37 @@ bool ShellSession::keys(const QStringList& names)
     return m_display.xdotool(args);
 }
 
+namespace {
+
+// Down `position` times, then Return: the menu item at that position.
+QStringList menuItemKeys(int position)
+{
+    QStringList keys;
+    for (int i = 0; i < position; ++i)
+        keys.append(QStringLiteral("Down"));
+    keys.append(QStringLiteral("Return"));
+    return keys;
+}
+
+} // namespace
+
+bool ShellSession::mainMenu(int position)
+{
+    if (!click(1193, 17))
+        return false;
+    QThread::msleep(500); // the menu opens
+    return keys(menuItemKeys(position));
+}
+
+bool ShellSession::trayMenu(int position)
+{
+    if (!m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("1388"), QStringLiteral("12"),
+                             QStringLiteral("click"), QStringLiteral("3") }))
+        return false;
+    QThread::msleep(500); // the menu opens
+    return keys(menuItemKeys(position));
+}
+
 void ShellSession::screenshot(const QString& name)
 {
     const QString shots = QStringLiteral(KAVREN_BINARY_DIR "/screenshots");

@@ -59,6 +59,11 @@ public:
     bool runIn(const QString& page, const QString& script);
     // Keys to the window that has the keyboard (a menu, a dialog).
     bool keys(const QStringList& names);
+    // Opens the main window's menu (菜单, at 96 DPI) and picks item `position` (1-6) with the keys.
+    bool mainMenu(int position);
+    // Right-clicks the tray icon on trayer's panel (top-right of the 1400-wide display) and
+    // picks item `position` (1-5) with the keys.
+    bool trayMenu(int position);
     // A screenshot of the whole display into build/screenshots/<name>.png.
     void screenshot(const QString& name);
     // Prints the trace lines that show what the shell did (for a failing test).
