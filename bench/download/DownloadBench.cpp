@@ -15,6 +15,7 @@
 #include "applib/DownloadFile.h"
 #include "applib/TreeRemoval.h"
 #include "bench/BenchFigures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QString>
 
@@ -31,15 +32,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -55,22 +53,6 @@ double cpuOf(const rusage& usage)
 {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1)
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
 }
 
 int freePort()
@@ -134,7 +116,7 @@ Sample runCurl(const std::string& url, const std::string& dest)
 {
     ::unlink(dest.c_str());
     const auto start = Clock::now();
-    const pid_t pid = spawn({ "curl", "-s", "-f", "-o", dest, url });
+    const pid_t pid = testsupport::spawnProgram({ "curl", "-s", "-f", "-o", dest, url });
     int status = 0;
     rusage usage = {};
     if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -293,13 +275,13 @@ int main(int argc, char** argv)
                             << "  scgi_temp_path " << work << ";\n"
                             << "  server { listen 127.0.0.1:" << port << "; location /files/ { alias " << files
                             << "/; } } }\n";
-        cleanup.server = spawn({ "nginx", "-c", conf, "-p", work });
+        cleanup.server = testsupport::spawnProgram({ "nginx", "-c", conf, "-p", work });
         label = "nginx (sendfile)";
     } else {
         const int devNull = ::open("/dev/null", O_WRONLY);
-        cleanup.server
-            = spawn({ KAVREN_DEVSERVICE, "--http-port", std::to_string(port), "--session-port", "0", "--files", files },
-                    devNull);
+        cleanup.server = testsupport::spawnProgram(
+            { KAVREN_DEVSERVICE, "--http-port", std::to_string(port), "--session-port", "0", "--files", files },
+            devNull);
         ::close(devNull);
         label = "kavren-devservice";
     }

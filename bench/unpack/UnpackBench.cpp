@@ -6,6 +6,7 @@
 #include "applib/ArchiveExtractor.h"
 #include "applib/TreeRemoval.h"
 #include "bench/BenchFigures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +27,9 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -110,19 +108,11 @@ double seconds(std::chrono::steady_clock::duration d)
 double runBsdtar(const std::string& archive, const std::string& folder)
 {
     QDir().mkpath(QString::fromStdString(folder));
-    std::vector<std::string> args { "bsdtar", "-xf", archive, "-C", folder };
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "bsdtar", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const int exitCode
+        = testsupport::waitForExit(testsupport::spawnProgram({ "bsdtar", "-xf", archive, "-C", folder }));
     const auto end = std::chrono::steady_clock::now();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(end - start) : -1;
+    return exitCode == 0 ? seconds(end - start) : -1;
 }
 
 double runOurs(const std::string& archive, const std::string& folder)

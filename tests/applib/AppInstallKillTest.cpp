@@ -2,6 +2,7 @@
 // the download resumes where the file says and the install completes.
 #include "tests/applib/ArchiveMaker.h"
 #include "tests/applib/FileService.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -26,14 +24,7 @@ pid_t startProbe(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args { KAVREN_APP_INSTALL_PROBE };
     args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    return testsupport::spawnProgram(args);
 }
 
 TEST(AppInstallKill, ANewRunOfTheSameRequestResumesTheDownloadAndCompletesTheInstall)

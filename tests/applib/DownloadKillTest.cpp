@@ -4,6 +4,7 @@
 // write that fails part-way still leaves a file that resumes.
 #include "applib/DownloadTrailer.h"
 #include "tests/applib/FileService.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,9 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -54,23 +52,7 @@ bool endsInTrailer(const std::string& file)
 
 pid_t startProbe(const std::string& url, const std::string& path)
 {
-    std::vector<std::string> args { KAVREN_DOWNLOAD_PROBE, url, path, kKey };
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-int exitCodeOf(pid_t pid)
-{
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return testsupport::spawnProgram({ KAVREN_DOWNLOAD_PROBE, url, path, kKey });
 }
 
 TEST(DownloadKill, ResumesAfterEveryKillAndEndsWithTheRightBytes)
@@ -176,30 +158,14 @@ int runProbeKilledAtWrite(const std::string& url, const std::string& path, int n
                                     // A traced process cannot check itself for leaks; in a
                                     // sanitizer build that check would fail every run.
                                     "-E", "ASAN_OPTIONS=detect_leaks=0", KAVREN_DOWNLOAD_PROBE, url, path, kKey };
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return testsupport::waitForExit(testsupport::spawnProgram(args));
 }
 
 bool straceCanKill()
 {
-    std::vector<std::string> args { "strace", "-qq", "-o", "/dev/null", "-e", "trace=none", "true" };
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 0;
-    return posix_spawnp(&pid, "strace", nullptr, nullptr, argv.data(), environ) == 0
-        && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::waitForExit(
+               testsupport::spawnProgram({ "strace", "-qq", "-o", "/dev/null", "-e", "trace=none", "true" }))
+        == 0;
 }
 
 struct StartCase
@@ -256,7 +222,7 @@ TEST_P(KilledBeforeEachWrite, ResumesNeverBeforeTheLastFinishedTrailer)
 
         const pid_t next = startProbe(url, local.toStdString());
         ASSERT_GT(next, 0);
-        EXPECT_EQ(exitCodeOf(next), 2); // Completed
+        EXPECT_EQ(testsupport::waitForExit(next), 2); // Completed
         ++calls;
         const std::vector<long long> offsets = offsetsOf(service.ranges("a.bin"));
         ASSERT_EQ(offsets.size(), calls);
@@ -300,7 +266,8 @@ TEST(DownloadWriteFailure, LeavesAFileThatResumes)
     const QString local = service.localPath("a.bin");
 
     const std::string reportPath = service.root() + "/report.txt";
-    EXPECT_EQ(exitCodeOf(startProbeWithFileLimit(url, local.toStdString(), 700000, reportPath)), 1); // Failed
+    EXPECT_EQ(testsupport::waitForExit(startProbeWithFileLimit(url, local.toStdString(), 700000, reportPath)),
+              1); // Failed
     const std::string partial = FileService::readFile(local);
     ASSERT_GT(partial.size(), 40u);
     const size_t payload = partial.size() - 40;
@@ -314,7 +281,7 @@ TEST(DownloadWriteFailure, LeavesAFileThatResumes)
 
     const pid_t rest = startProbe(url, local.toStdString());
     ASSERT_GT(rest, 0);
-    EXPECT_EQ(exitCodeOf(rest), 2); // Completed
+    EXPECT_EQ(testsupport::waitForExit(rest), 2); // Completed
     EXPECT_TRUE(FileService::readFile(local) == content);
     EXPECT_EQ(service.ranges("a.bin"),
               (std::vector<std::string> { "bytes=0-", "bytes=" + std::to_string(payload) + "-" }));
