@@ -13,6 +13,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace shell {
 
 using browser::ScriptCommand;
@@ -47,46 +49,27 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     });
 
     // Pages and the overlay: each changes what the user sees, which the trace records.
-    const auto view = [&main](const ScriptCommand& c) { main.traceView(c.name); };
-    handlers.on(QStringLiteral("changePage"), [&main, view](const ScriptCommand& c) {
-        main.navigation().changePage(c.number(0));
-        view(c);
+    const auto onView = [&handlers, &main](const char* name, std::function<void(const ScriptCommand&)> act) {
+        handlers.on(QString::fromLatin1(name), [&main, act = std::move(act)](const ScriptCommand& c) {
+            act(c);
+            main.traceView(c.name);
+        });
+    };
+    PageNavigation* nav = &main.navigation();
+    onView("changePage", [nav](const ScriptCommand& c) { nav->changePage(c.number(0)); });
+    onView("switchPageWithLeaveCheck", [nav](const ScriptCommand& c) { nav->switchPage(c.number(0), true); });
+    handlers.on(QStringLiteral("reloadPage"), [nav](const ScriptCommand& c) { nav->reloadPage(c.number(0)); });
+    onView("restorePageView", [nav](const ScriptCommand&) { nav->restorePageView(); });
+    onView("openOverlay", [nav](const ScriptCommand& c) { nav->openOverlay(c.text(0)); });
+    onView("showUrlInOverlay", [nav](const ScriptCommand& c) { nav->openOverlay(c.text(0), false); });
+    onView("closeWebPage", [nav](const ScriptCommand& c) {
+        if (nav->overlayOpen())
+            nav->closeOverlay(c.number(0));
     });
-    handlers.on(QStringLiteral("switchPageWithLeaveCheck"), [&main, view](const ScriptCommand& c) {
-        main.navigation().switchPage(c.number(0), true);
-        view(c);
-    });
-    handlers.on(QStringLiteral("reloadPage"),
-                [&main](const ScriptCommand& c) { main.navigation().reloadPage(c.number(0)); });
-    handlers.on(QStringLiteral("restorePageView"), [&main, view](const ScriptCommand& c) {
-        main.navigation().restorePageView();
-        view(c);
-    });
-    handlers.on(QStringLiteral("openOverlay"), [&main, view](const ScriptCommand& c) {
-        main.navigation().openOverlay(c.text(0));
-        view(c);
-    });
-    handlers.on(QStringLiteral("showUrlInOverlay"), [&main, view](const ScriptCommand& c) {
-        main.navigation().openOverlay(c.text(0), false);
-        view(c);
-    });
-    handlers.on(QStringLiteral("closeWebPage"), [&main, view](const ScriptCommand& c) {
-        if (main.navigation().overlayOpen())
-            main.navigation().closeOverlay(c.number(0));
-        view(c);
-    });
-    handlers.on(QStringLiteral("closeOverlayToFirstPage"), [&main, view](const ScriptCommand& c) {
-        main.navigation().closeOverlayToFirstPage();
-        view(c);
-    });
-    handlers.on(QStringLiteral("showUserCenterPage"), [&main, view](const ScriptCommand& c) {
-        main.showUserCenterPage(c.text(0), c.text(1));
-        view(c);
-    });
-    handlers.on(QStringLiteral("runInPage"), [&main](const ScriptCommand& c) {
-        if (main.pageBrowser(c.number(0)))
-            main.runInPage(c.number(0), c.text(1));
-    });
+    onView("closeOverlayToFirstPage", [nav](const ScriptCommand&) { nav->closeOverlayToFirstPage(); });
+    onView("showUserCenterPage", [&main](const ScriptCommand& c) { main.showUserCenterPage(c.text(0), c.text(1)); });
+    handlers.on(QStringLiteral("runInPage"),
+                [&main](const ScriptCommand& c) { main.runInPage(c.number(0), c.text(1)); });
     handlers.on(QStringLiteral("showPageDevTools"), [&main](const ScriptCommand&) { main.showPageDevTools(); });
 
     // The child web windows.
@@ -95,31 +78,31 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
                 [&main](const ScriptCommand& c) { main.closeWebDialog(c.number(0)); });
     handlers.on(QStringLiteral("showMessageCentre"), [&main](const ScriptCommand&) { main.showMessageCentre(); });
 
-    // The catalogue's apps.
-    handlers.on(QStringLiteral("requestApp"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->RequestApp(applib::AppEntry { c.text(0), c.text(1), c.text(2), c.text(3), c.text(4) }, c.number(5),
-                             c.number(6));
+    // The catalogue's apps, once the library exists (with the pages).
+    const auto onApps
+        = [&handlers, &main](const char* name, std::function<void(applib::AppLibrary&, const ScriptCommand&)> act) {
+              handlers.on(QString::fromLatin1(name), [&main, act = std::move(act)](const ScriptCommand& c) {
+                  if (applib::AppLibrary* apps = main.appLibrary())
+                      act(*apps, c);
+              });
+          };
+    onApps("requestApp", [](applib::AppLibrary& apps, const ScriptCommand& c) {
+        apps.RequestApp(applib::AppEntry { c.text(0), c.text(1), c.text(2), c.text(3), c.text(4) }, c.number(5),
+                        c.number(6));
     });
-    handlers.on(QStringLiteral("installFromList"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->InstallFromList(c.text(0), c.number(1), c.number(2));
+    onApps("installFromList", [](applib::AppLibrary& apps, const ScriptCommand& c) {
+        apps.InstallFromList(c.text(0), c.number(1), c.number(2));
     });
-    handlers.on(QStringLiteral("controlDownload"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->ControlDownload(c.text(0), c.number(1), c.number(2));
+    onApps("controlDownload", [](applib::AppLibrary& apps, const ScriptCommand& c) {
+        apps.ControlDownload(c.text(0), c.number(1), c.number(2));
     });
-    handlers.on(QStringLiteral("cancelAllDownloads"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->CancelAllDownloads(c.number(0));
+    onApps("cancelAllDownloads",
+           [](applib::AppLibrary& apps, const ScriptCommand& c) { apps.CancelAllDownloads(c.number(0)); });
+    onApps("openAppFolder", [](applib::AppLibrary& apps, const ScriptCommand& c) {
+        apps.OpenAppFolder(c.text(0), c.number(1), c.text(2));
     });
-    handlers.on(QStringLiteral("openAppFolder"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->OpenAppFolder(c.text(0), c.number(1), c.text(2));
-    });
-    handlers.on(QStringLiteral("launchApp"), [&main](const ScriptCommand& c) {
-        if (applib::AppLibrary* apps = main.appLibrary())
-            apps->launcher().LaunchApp(c.text(0), c.text(1), c.text(2), c.text(3));
+    onApps("launchApp", [](applib::AppLibrary& apps, const ScriptCommand& c) {
+        apps.launcher().LaunchApp(c.text(0), c.text(1), c.text(2), c.text(3));
     });
 
     // The settings window's page saves the four switches.
