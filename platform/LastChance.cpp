@@ -1,5 +1,7 @@
 #include "platform/LastChance.h"
 
+#include "platform/Process.h"
+
 #include "platform/Trace.h"
 
 #include <QCoreApplication>
@@ -7,7 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
 
 namespace platform {
 
@@ -26,8 +27,7 @@ std::atomic<bool> g_failing { false };
         else
             std::fprintf(stderr, "%s\n", g_text.toLocal8Bit().constData());
     }
-    std::fflush(nullptr);
-    ::_exit(1);
+    Process::endNow(1);
 }
 
 [[noreturn]] void onTerminate()
@@ -49,8 +49,7 @@ void LastChance::fail()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         std::fprintf(stderr, "%s\n", g_text.toLocal8Bit().constData());
-        std::fflush(nullptr);
-        ::_exit(1);
+        Process::endNow(1);
     }
     if (QThread::currentThread() == app->thread())
         showAndEnd();

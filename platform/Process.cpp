@@ -3,12 +3,21 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 QString Process::executableName(const QString& baseName)
 {
     // The build passes the system's suffix for programs.
     return baseName + QStringLiteral(KAVREN_EXECUTABLE_SUFFIX);
+}
+
+void Process::endNow(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 QString Process::commandLine()

@@ -19,6 +19,9 @@ public:
     static bool isRunning(qint64 pid);
     // Returns once the process has ended.
     static void waitForExit(qint64 pid);
+    // Ends this process at once with `code`: output flushed, no destructors or exit handlers
+    // run (the browser processes and threads are not torn down one by one).
+    [[noreturn]] static void endNow(int code);
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "shell/CPelmoraApp.h"
 
+#include "platform/Process.h"
+
 #include "platform/LastChance.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/SystemServices.h"
@@ -7,9 +9,7 @@
 
 #include <QTimer>
 
-#include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace shell {
 
@@ -29,8 +29,7 @@ int CPelmoraApp::initInstance()
         dialog.runModal();
     // The main dialog ended as cancelled: the application ends here, without tearing the
     // browsers down one by one.
-    std::fflush(nullptr);
-    ::_exit(0);
+    platform::Process::endNow(0);
 }
 
 } // namespace shell

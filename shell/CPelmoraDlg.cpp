@@ -57,9 +57,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace shell {
 
 namespace {
@@ -83,13 +80,6 @@ const std::array<PageButton, PageNavigation::kPageCount> kPageButtons = { {
     { 181, "个人中心", "page4Button" },
     { 183, "微商软件", "page5Button" },
 } };
-
-// "Exit" in the start-up steps: end the process at once, without cleanup.
-[[noreturn]] void exitNow()
-{
-    std::fflush(nullptr);
-    ::_exit(0);
-}
 
 } // namespace
 
@@ -173,7 +163,7 @@ bool CPelmoraDlg::onInitDialog()
 {
     // Without the executable's folder there is nothing to run from.
     if (platform::ExeDir::path().isEmpty())
-        exitNow();
+        platform::Process::endNow(0);
 
     // The service address, with the compiled-in fallback and no message.
     m_serviceAddress = platform::HostLookup::serviceAddress();
@@ -186,7 +176,7 @@ bool CPelmoraDlg::onInitDialog()
         m_instance->requestShow();
         platform::Prompts::messageBox(nullptr, kWindowTitle, QStringLiteral("工具箱已经运行"),
                                       platform::Prompts::Buttons::Ok, QMessageBox::Warning);
-        exitNow();
+        platform::Process::endNow(0);
     }
     connect(m_instance.get(), &platform::SingleInstance::showRequested, this,
             [this] { m_messages->post(platform::msg::kShowMainWindow); });
@@ -200,7 +190,7 @@ bool CPelmoraDlg::onInitDialog()
         platform::Prompts::messageBox(this, QStringLiteral("提示"),
                                       QStringLiteral("该文件不支持打开，请点击\"kavrenup.exe\"启动打开Kavren工具箱"),
                                       platform::Prompts::Buttons::Ok);
-        exitNow();
+        platform::Process::endNow(0);
     }
 
     m_isShown = 1;

@@ -9,9 +9,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 namespace shell {
 
@@ -52,10 +50,9 @@ void ShellExit::finish(bool restart)
                                              platform::ExeDir::path());
         }
     }
-    std::fflush(nullptr);
     if (m_endProcess)
         m_endProcess(0);
-    ::_exit(0);
+    platform::Process::endNow(0);
 }
 
 } // namespace shell

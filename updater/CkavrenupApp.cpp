@@ -15,20 +15,11 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace updater {
 
 namespace {
 
 const QString kCaption = QStringLiteral("工具箱提示");
-
-[[noreturn]] void endProcess(int code)
-{
-    std::fflush(nullptr);
-    ::_exit(code);
-}
 
 } // namespace
 
@@ -57,26 +48,26 @@ int CkavrenupApp::initInstance()
     platform::SingleInstance instance(QStringLiteral("MyKavrensoftUpMutex"));
     const platform::SingleInstance::Result held = instance.acquire();
     if (held == platform::SingleInstance::Result::HeldByOther)
-        endProcess(0);
+        platform::Process::endNow(0);
 
     if (platform::ExeDir::path().isEmpty())
-        endProcess(0);
+        platform::Process::endNow(0);
     const QString serviceAddress = platform::HostLookup::serviceAddress();
     platform::Trace::event(QStringLiteral("service-address"), serviceAddress);
     const QString shellPath = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenbox")));
 
     switch (decide(held, QFileInfo::exists(shellPath), QFileInfo(shellPath).isReadable())) {
     case Start::AlreadyRunning:
-        endProcess(0);
+        platform::Process::endNow(0);
     case Start::ShellMissing:
         platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("缺失主程序，请到官网下载最新版Kavren工具箱！"),
                                       platform::Prompts::Buttons::Ok);
         platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
-        endProcess(0);
+        platform::Process::endNow(0);
     case Start::ShellUnreadable:
         platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("您没有读取文件 %1 的权限.").arg(shellPath),
                                       platform::Prompts::Buttons::Ok);
-        endProcess(1);
+        platform::Process::endNow(1);
     case Start::HandOver:
         startShell(shellPath);
     }
@@ -95,7 +86,7 @@ void CkavrenupApp::startShell(const QString& shellPath)
     platform::Trace::event(QStringLiteral("start-shell"), shellCommandLine(shellPath));
     if (!platform::Process::startDetached(program, parts, platform::ExeDir::path()))
         platform::systemServices().desktop->openUrl(QUrl::fromLocalFile(shellPath));
-    endProcess(1);
+    platform::Process::endNow(1);
 }
 
 } // namespace updater
