@@ -38,6 +38,10 @@ CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autosta
     m_close->setObjectName(QStringLiteral("settingsClose"));
     m_close->setAccessibleName(QStringLiteral("关闭"));
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
+    resize(px(565), px(390));
+    m_close->LoadStateImages(155, 11);
+    m_close->setGeometry(width() - px(20), px(7), px(11), px(15));
+    widgets::LoadPngImage(m_header, 149);
 }
 
 CSystemSetWnd::~CSystemSetWnd() = default;
@@ -85,10 +89,7 @@ void CSystemSetWnd::readSwitches()
 
 int CSystemSetWnd::runModal()
 {
-    resize(px(565), px(390));
-    m_close->LoadStateImages(155, 11);
-    m_close->setGeometry(width() - px(20), px(7), px(11), px(15));
-    widgets::LoadPngImage(m_header, 149);
+    // A new browser for every opening: the page binds the switches on its first load.
     delete m_handler;
     m_handler = new browser::ClientHandler(m_runtime, this);
     m_handler->createBrowser(this, QRect(px(20), px(45), px(545) - px(20), px(375) - px(45)),
