@@ -8,9 +8,6 @@ CommandPoster::CommandPoster(const ScriptCommandHandlers& handlers, QObject* par
     : QObject(parent)
     , m_handlers(handlers)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &CommandPoster::drain);
 }
 
 QVariant CommandPoster::runNow(const ScriptCommand& command)
@@ -20,20 +17,7 @@ QVariant CommandPoster::runNow(const ScriptCommand& command)
 
 void CommandPoster::post(const ScriptCommand& command)
 {
-    m_queue.append(command);
-    if (!m_timer.isActive())
-        m_timer.start();
-}
-
-void CommandPoster::drain()
-{
-    while (!m_queue.isEmpty()) {
-        const ScriptCommand command = m_queue.takeFirst();
-        // A command that waits in a modal loop lets the next ones start there.
-        if (!m_queue.isEmpty())
-            m_timer.start();
-        m_handlers.run(command);
-    }
+    m_posted.post([this, command] { m_handlers.run(command); });
 }
 
 } // namespace browser

@@ -3,9 +3,9 @@
 #include "browser/ScriptCommand.h"
 #include "browser/ScriptCommandSink.h"
 
-#include <QList>
+#include "platform/PostedQueue.h"
+
 #include <QObject>
-#include <QTimer>
 
 namespace browser {
 
@@ -27,11 +27,8 @@ public:
     void post(const ScriptCommand& command) override;
 
 private:
-    void drain();
-
     const ScriptCommandHandlers& m_handlers;
-    QList<ScriptCommand> m_queue;
-    QTimer m_timer;
+    platform::PostedQueue m_posted;
 };
 
 } // namespace browser

@@ -8,11 +8,7 @@ namespace platform {
 
 MessageMap::MessageMap(QObject* parent)
     : QObject(parent)
-    , m_timer(new QTimer(this))
 {
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, &MessageMap::runPosted);
 }
 
 void MessageMap::on(int id, Handler handler)
@@ -27,29 +23,12 @@ bool MessageMap::handles(int id) const
 
 void MessageMap::post(int id, quintptr wParam, const QVariant& lParam)
 {
-    Posted message { id, wParam, lParam };
+    const auto enqueue
+        = [this, id, wParam, lParam] { m_posted.post([this, id, wParam, lParam] { dispatch(id, wParam, lParam); }); };
     if (QThread::currentThread() == thread())
-        enqueue(std::move(message));
+        enqueue();
     else
-        QueuedCall::post(this, [this, message] { enqueue(message); });
-}
-
-void MessageMap::enqueue(Posted message)
-{
-    m_posted.append(std::move(message));
-    if (!m_timer->isActive())
-        m_timer->start();
-}
-
-void MessageMap::runPosted()
-{
-    while (!m_posted.isEmpty()) {
-        const Posted message = m_posted.takeFirst();
-        // A handler that runs a modal loop lets the next messages run there, in order.
-        if (!m_posted.isEmpty())
-            m_timer->start();
-        dispatch(message.id, message.wParam, message.lParam);
-    }
+        QueuedCall::post(this, enqueue);
 }
 
 qintptr MessageMap::send(int id, quintptr wParam, const QVariant& lParam)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
+#include "platform/PostedQueue.h"
+
 #include <QObject>
-#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -36,18 +36,8 @@ public:
     qintptr dispatch(int id, quintptr wParam, const QVariant& lParam);
 
 private:
-    struct Posted
-    {
-        int id;
-        quintptr wParam;
-        QVariant lParam;
-    };
-    void enqueue(Posted message);
-    void runPosted();
-
     std::unordered_map<int, Handler> m_handlers;
-    QList<Posted> m_posted;
-    QTimer* m_timer;
+    PostedQueue m_posted;
 };
 
 } // namespace platform
