@@ -28,6 +28,12 @@ bool readableAndWritable(const QString& path)
     return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
 }
 
+// The installers that take "/s" (silent) whatever parameters the page gives.
+bool isSilentInstaller(const QString& id)
+{
+    return id == QLatin1String("44") || id == QLatin1String("21");
+}
+
 } // namespace
 
 AppLauncher::AppLauncher(AppLibraryHost& host, const AppServices& services)
@@ -57,15 +63,15 @@ QString AppLauncher::commandLine(const QString& id, const QString& program, cons
 {
     if (parameters.isEmpty())
         return program;
-    const bool silent = id == QLatin1String("44") || id == QLatin1String("21");
-    return QLatin1Char('"') + program + QStringLiteral("\" ") + (silent ? QStringLiteral("/s") : parameters);
+    return QLatin1Char('"') + program + QStringLiteral("\" ")
+        + (isSilentInstaller(id) ? QStringLiteral("/s") : parameters);
 }
 
 QStringList AppLauncher::arguments(const QString& id, const QString& parameters)
 {
     if (parameters.isEmpty())
         return {};
-    if (id == QLatin1String("44") || id == QLatin1String("21"))
+    if (isSilentInstaller(id))
         return { QStringLiteral("/s") };
     return QProcess::splitCommand(parameters);
 }

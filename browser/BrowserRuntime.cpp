@@ -5,6 +5,7 @@
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
 
+#include <QScopeGuard>
 #include <QWebEngineProfile>
 
 #include <json/value.h>
@@ -52,15 +53,8 @@ QString BrowserRuntime::handleBridgeCall(const QUrl& securityOrigin, const QStri
         return BridgeAnswer::undefined(false).toTagged();
     ScriptArgs args;
     const Json::Value& tagged = call["a"];
-    struct InCall
-    {
-        int& depth;
-        explicit InCall(int& d)
-            : depth(++d)
-        {
-        }
-        ~InCall() { --depth; }
-    } inCall(m_callsInProgress);
+    ++m_callsInProgress;
+    const auto callEnded = qScopeGuard([this] { --m_callsInProgress; });
     if (tagged.isArray()) {
         for (const Json::Value& value : tagged)
             args.append(ScriptValue::fromTagged(value));
