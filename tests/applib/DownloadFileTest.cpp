@@ -417,13 +417,16 @@ TEST_F(DownloadTest, AnswerHeadersLaterThanFiveSecondsFail)
 {
     m_service.makeFile("a.bin", 1000);
     const QString local = m_service.localPath("a.bin");
-    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","delayHeaders":6,"uses":1})"));
+    // libcurl calls the progress check about once a second while it waits, so the five
+    // seconds are noticed between 5 and 6 s. An answer held back 8 s leaves no race between
+    // that check and the answer.
+    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","delayHeaders":8,"uses":1})"));
 
     const auto start = Clock::now();
     EXPECT_EQ(fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local), DownloadResult::Failed);
     const double took = secondsSince(start);
     EXPECT_GE(took, 4.9);
-    EXPECT_LT(took, 7.0);
+    EXPECT_LT(took, 7.5);
     EXPECT_EQ(m_download.lastError.load(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(FileService::readFile(local), ""); // reading never began: no trailer
 }
