@@ -48,6 +48,40 @@ void applyCommonOptions(CURL* curl, const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
+// curl_easy_perform, except that the progress callback runs at least every 100 ms. libcurl's
+// own loop waits up to a second at a time while nothing arrives, so a cancel during a stall,
+// or the five seconds allowed for an answer's head, would be noticed up to a second late.
+CURLcode performCheckingOften(CURL* curl)
+{
+    constexpr int kCheckEveryMs = 100;
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        CURLMcode state = curl_multi_perform(multi, &running);
+        if (state == CURLM_OK && running)
+            state = curl_multi_poll(multi, nullptr, 0, kCheckEveryMs, nullptr);
+        if (state != CURLM_OK) {
+            result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            result = message->data.result;
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 // The second request of a download whose answer had no Content-Length: the same URL without
 // a range, read only up to the end of its answer's head. Runs on its own thread because it is
 // made from inside a callback of the first request.
@@ -73,7 +107,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &SizeQuery::onRequest);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
-        curl_easy_perform(curl); // ends with a write error on purpose once the head is read
+        performCheckingOften(curl); // ends with a write error on purpose once the head is read
         curl_easy_cleanup(curl);
         return m_size;
     }
@@ -191,7 +225,7 @@ DownloadResult DownloadTransfer::run(const QString& url, const QString& localPat
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &DownloadTransfer::onRequest);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = performCheckingOften(curl);
     curl_easy_cleanup(curl);
     return finish(code);
 }

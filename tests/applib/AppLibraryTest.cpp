@@ -133,9 +133,12 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     std::atomic<bool> sampling { true };
     std::atomic<std::int64_t> thirdLeftQueue { 0 };
     std::thread sampler([&] {
+        bool queued = false;
         while (sampling && thirdLeftQueue == 0) {
             const TaskState state = apps.taskState(QStringLiteral("3"), 1);
-            if (state == TaskState::Downloading || state == TaskState::Unpacking)
+            if (state == TaskState::Queued)
+                queued = true;
+            else if (queued || state != TaskState::Idle)
                 thirdLeftQueue = std::chrono::steady_clock::now().time_since_epoch().count();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -156,8 +159,8 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
         }
         return std::chrono::steady_clock::now();
     }();
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("3"), 1) != TaskState::Queued; }, 1000));
-    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return thirdLeftQueue != 0; }, 1000));
+    const std::chrono::steady_clock::time_point started { std::chrono::steady_clock::duration(thirdLeftQueue.load()) };
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(started - finished).count(), 100);
     ASSERT_TRUE(installed(QStringLiteral("3")));
     EXPECT_EQ(apps.taskState(QStringLiteral("2"), 1), TaskState::Downloading) << "the slow one should still run";

@@ -417,16 +417,15 @@ TEST_F(DownloadTest, AnswerHeadersLaterThanFiveSecondsFail)
 {
     m_service.makeFile("a.bin", 1000);
     const QString local = m_service.localPath("a.bin");
-    // libcurl calls the progress check about once a second while it waits, so the five
-    // seconds are noticed between 5 and 6 s. An answer held back 8 s leaves no race between
-    // that check and the answer.
+    // Held back well past the limit, so that a late check shows as a finished download
+    // rather than as a race with the answer.
     ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","delayHeaders":8,"uses":1})"));
 
     const auto start = Clock::now();
     EXPECT_EQ(fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local), DownloadResult::Failed);
     const double took = secondsSince(start);
     EXPECT_GE(took, 4.9);
-    EXPECT_LT(took, 7.5);
+    EXPECT_LT(took, 6.0);
     EXPECT_EQ(m_download.lastError.load(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(FileService::readFile(local), ""); // reading never began: no trailer
 }
@@ -463,7 +462,7 @@ TEST_F(DownloadTest, ConnectingLongerThanFiveSecondsFails)
     ::close(listener);
 }
 
-TEST_F(DownloadTest, CancelDuringAStallTakesEffectWithinASecond)
+TEST_F(DownloadTest, CancelDuringAStallTakesEffectAtOnce)
 {
     m_service.makeFile("a.bin", 1000000);
     const QString local = m_service.localPath("a.bin");
@@ -488,7 +487,7 @@ TEST_F(DownloadTest, CancelDuringAStallTakesEffectWithinASecond)
     }
     EXPECT_EQ(result, DownloadResult::Stopped);
     EXPECT_EQ(m_download.lastError.load(), -1);
-    EXPECT_LT(secondsSince(cancelledAt), 1.1);
+    EXPECT_LT(secondsSince(cancelledAt), 0.5);
     EXPECT_EQ(FileService::readFile(local).size(), 100000u + DownloadTrailer::kShellSize);
 }
 
