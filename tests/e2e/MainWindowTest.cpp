@@ -103,7 +103,10 @@ TEST_F(MainWindowTest, PageFourAgainReloadsTheUserCentreAndCallsShowmain)
     ASSERT_TRUE(runIn(QStringLiteral("UserCenter"), QStringLiteral("pm.ChangePage(4)")));
     EXPECT_EQ(view("changePage", from), "current=4 visible=4 overlay=0 owner=0 enabled=1,2,3,5");
     EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "UserCenter" }, 15000, from).empty());
-    for (const char* page : { "RIRororiva/Index", "UserCenter", "Service/Index" })
+    // Page 4's own showmain() is sent right after its reload starts, so it runs in whichever
+    // document the frame holds when it arrives: the one being replaced, or the new one before
+    // its scripts have run. The unit table's row FourOnFourReloads checks that it is sent.
+    for (const char* page : { "RIRororiva/Index", "Service/Index" })
         EXPECT_TRUE(m_pages->waitForCall(QStringLiteral("showmain"), QString::fromLatin1(page), 10000)) << page;
     EXPECT_FALSE(m_pages->waitForCall(QStringLiteral("showmain"), QStringLiteral("Course/Index"), 500));
     EXPECT_FALSE(m_pages->waitForCall(QStringLiteral("pmw.ToolbarTop_SelectIndexChanging"), QString(), 500))
