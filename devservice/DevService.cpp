@@ -41,6 +41,9 @@ DevService::DevService(DevServiceOptions options)
     // seconds: the default pool of eight threads would starve.
     m_http->new_task_queue = [] { return new httplib::ThreadPool(64); };
     m_http->set_keep_alive_max_count(1000);
+    // A paused download stops reading for as long as the seller likes. Like common web servers
+    // (a minute), the service waits that long for a client to take more before it gives up.
+    m_http->set_write_timeout(60, 0);
 }
 
 DevService::~DevService()

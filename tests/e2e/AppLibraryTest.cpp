@@ -157,8 +157,20 @@ TEST_F(AppLibraryTest, PauseHoldsTheDownloadStillAndResumeContinuesIt)
     const QString archive = data(QStringLiteral("Applib/批量上架工具.rar"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(archive).size() > 8 * 1024 * 1024; }, 30000));
     ASSERT_TRUE(press(QStringLiteral("8"), QStringLiteral("暂停")));
-    QThread::msleep(700);
-    const qint64 held = QFileInfo(archive).size();
+    // The pause reaches the download through the page and the shell: wait until the file has
+    // stood still for a moment, then check that it stays so.
+    qint64 held = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const qint64 size = QFileInfo(archive).size();
+            if (size != held) {
+                held = size;
+                return false;
+            }
+            QThread::msleep(600); // more than the engine's time between block writes
+            return QFileInfo(archive).size() == held;
+        },
+        10000));
     QThread::msleep(2000);
     EXPECT_EQ(QFileInfo(archive).size(), held) << "paused: no byte more";
     m_session.screenshot(QStringLiteral("catalogue-paused"));
