@@ -99,7 +99,7 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     connect(m_tray.get(), &TrayIcon::menuRequested, this, [this](const QPoint& at) {
         std::unique_ptr<QMenu> menu(buildTrayMenu());
         activateWindow();
-        menu->exec(at);
+        runMenu(menu.get(), at);
     });
     m_exit->setRemoveTrayIcon([this] { m_tray->remove(); });
     ShellScriptCommands::install(m_commands, *this);
@@ -285,7 +285,7 @@ void CPelmoraDlg::createControls()
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
         std::unique_ptr<QMenu> menu(buildMainMenu());
         // Below the menu button, at its left edge.
-        menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        runMenu(menu.get(), m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
     });
     connect(m_maximiseButton, &QAbstractButton::clicked, this, &CPelmoraDlg::maximise);
     connect(m_restoreButton, &QAbstractButton::clicked, this, &CPelmoraDlg::restore);
@@ -609,6 +609,14 @@ QMenu* CPelmoraDlg::buildMainMenu()
                      { 32786, "清除缓存", [this] { clearCache(); } },
                  });
     return menu;
+}
+
+void CPelmoraDlg::runMenu(QMenu* menu, const QPoint& at)
+{
+    // The zero timer fires in the menu's own event loop, so once the menu is up and has taken
+    // the keyboard.
+    QTimer::singleShot(0, menu, [menu] { platform::Trace::event(QStringLiteral("menu-shown"), menu->objectName()); });
+    menu->exec(at);
 }
 
 void CPelmoraDlg::keyPressEvent(QKeyEvent* event)

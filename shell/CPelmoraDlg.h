@@ -132,6 +132,8 @@ public:
     // The two menus, each built anew for one showing; the caller owns it.
     QMenu* buildTrayMenu();
     QMenu* buildMainMenu();
+    // Runs a menu built above at that point until an item is chosen or it is dismissed.
+    static void runMenu(QMenu* menu, const QPoint& at);
     CSystemSetWnd* settingsWindow() const { return m_settings.get(); }
     // The catalogue's apps: downloads, installs, launches (exists once the pages do).
     applib::AppLibrary* appLibrary() const { return m_appLibrary.get(); }

@@ -137,12 +137,13 @@ std::string ShellSession::clickPage(int page)
 bool ShellSession::runIn(const QString& page, const QString& script)
 {
     // A page that has just reloaded may still count as open in its old instance for a moment:
-    // then the script is sent again.
+    // then the script is sent again. The wait is long enough that a slow page on a busy
+    // machine does not get the script twice.
     for (int attempt = 0; attempt < 4; ++attempt) {
         const qint64 id = m_pages->run(page, script, 15000);
         if (!id)
             return false;
-        const auto run = m_pages->waitForRun(id, 4000);
+        const auto run = m_pages->waitForRun(id, 8000);
         if (run)
             return run->ok;
     }
@@ -172,18 +173,29 @@ QStringList menuItemKeys(int position)
 
 bool ShellSession::mainMenu(int position)
 {
+    const std::size_t from = mark();
     if (!click(1193, 17))
         return false;
-    QThread::msleep(500); // the menu opens
-    return keys(menuItemKeys(position));
+    return chooseFromMenu("mainMenu", from, position);
 }
 
 bool ShellSession::trayMenu(int position)
 {
+    const std::size_t from = mark();
     if (!m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("1388"), QStringLiteral("12"),
                              QStringLiteral("click"), QStringLiteral("3") }))
         return false;
-    QThread::msleep(500); // the menu opens
+    return chooseFromMenu("trayMenu", from, position);
+}
+
+bool ShellSession::chooseFromMenu(const char* menu, std::size_t from, int position)
+{
+    // Keys typed before the menu has the keyboard would go to the window beneath it. The shell
+    // traces the menu once it is shown; the display server takes a moment more to hand it the
+    // keyboard (keys sent at once were seen to leave the tray unable to open the next menu).
+    if (m_staged.trace().waitFor({ "menu-shown", menu }, 10000, from).empty())
+        return false;
+    QThread::msleep(500);
     return keys(menuItemKeys(position));
 }
 

@@ -70,6 +70,9 @@ public:
     void dumpTrace() const;
 
 private:
+    // Waits for the shell to show that menu (after the trace mark from), then picks the item.
+    bool chooseFromMenu(const char* menu, std::size_t from, int position);
+
     StagedPrograms m_staged;
     VirtualDisplay m_display;
     std::unique_ptr<DevServiceProcess> m_service;
