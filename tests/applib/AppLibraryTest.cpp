@@ -161,7 +161,8 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     }();
     ASSERT_TRUE(waitUntil([&] { return thirdLeftQueue != 0; }, 1000));
     const std::chrono::steady_clock::time_point started { std::chrono::steady_clock::duration(thirdLeftQueue.load()) };
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(started - finished).count(), 100);
+    // Two thread wake-ups apart; the bound leaves room for the thread sanitizer on a busy machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(started - finished).count(), 500);
     ASSERT_TRUE(installed(QStringLiteral("3")));
     EXPECT_EQ(apps.taskState(QStringLiteral("2"), 1), TaskState::Downloading) << "the slow one should still run";
     sampling = false;

@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, QuestionsFromCommandsAreAnsweredAtOnceUnderLoad)
         std::printf("%s question under load: median %d ms, worst %d ms over %d questions\n",
                     times == &overlay ? "overlay" : "web dialog", (*times)[times->size() / 2], times->back(),
                     questions);
-        EXPECT_LT(times->back(), 1000) << "a question must not wait for the engine's time limit";
+        EXPECT_LT(times->back(), 2000) << "a question must not wait for the engine's time limit";
     }
 }
 

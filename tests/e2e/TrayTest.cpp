@@ -169,11 +169,16 @@ TEST_F(TrayTest, SettingsSavedFromThePageChangeTheFilesAndTheAutostartEntry)
             ASSERT_FALSE(trace().waitFor({ "settings-closed" }, 10000, from).empty());
         }
     }
-    // Bound on each opening: the page got its switches twice.
-    int binds = 0;
-    for (const auto& call : m_session.pages().log())
-        binds += call.call == QLatin1String("bindSet") ? 1 : 0;
-    EXPECT_EQ(binds, 2);
+    // Bound on each opening: the page got its switches twice. The page reports its calls on
+    // its own, a moment after the shell has made them.
+    const auto binds = [&] {
+        int count = 0;
+        for (const auto& call : m_session.pages().log())
+            count += call.call == QLatin1String("bindSet") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return binds() >= 2; }, 10000));
+    EXPECT_EQ(binds(), 2);
 
     const std::size_t from = m_session.mark();
     ASSERT_TRUE(
