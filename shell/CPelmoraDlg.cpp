@@ -613,8 +613,7 @@ QMenu* CPelmoraDlg::buildMainMenu()
 
 void CPelmoraDlg::runMenu(QMenu* menu, const QPoint& at)
 {
-    // The zero timer fires in the menu's own event loop, so once the menu is up and has taken
-    // the keyboard.
+    // The zero timer fires in the menu's own event loop, so once the menu has been shown.
     QTimer::singleShot(0, menu, [menu] { platform::Trace::event(QStringLiteral("menu-shown"), menu->objectName()); });
     menu->exec(at);
 }
