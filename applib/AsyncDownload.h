@@ -22,7 +22,7 @@ public:
     std::atomic<qint64> received { 0 };
     // Expected size of the whole file; 0 while it is not known (or cannot be known).
     std::atomic<qint64> total { 0 };
-    // Any thread sets it to stop the running call; the call returns within about a second.
+    // Any thread sets it to stop the running call; the call returns within about 0.1 s.
     // DownloadFile reads it and never clears it: the owner clears it before the next call.
     std::atomic<bool> cancelRequested { false };
     // -1 after a cancel; otherwise the libcurl error code of the failure, or the HTTP status

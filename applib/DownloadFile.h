@@ -18,7 +18,7 @@ using StaleFileHook = std::function<void(const QString& localPath)>;
 // trailer is at the end of the file. Blocks the calling worker thread; never call it on a GUI
 // thread. Every request carries "Range: bytes=N-" with the resume offset N (0 too). Progress
 // is in download.received and download.total; download.cancelRequested stops the call within
-// about a second; download.pause() holds it between two reads.
+// about 0.1 s; download.pause() holds it between two reads.
 //
 // Results and download.lastError:
 //  - Completed: the file holds exactly the whole body.

@@ -17,11 +17,10 @@
 
 namespace applib {
 
-// One DownloadFile call on the libcurl easy interface, on the calling thread. libcurl's
-// callbacks drive it: the header callback decides at the final answer's head whether and
-// where the body goes, the body callback fills the partial file, and the progress callback
-// (called at least about once a second, also while nothing arrives) applies cancel, pause
-// and the time limits.
+// One DownloadFile call on a libcurl easy handle, on the calling thread. libcurl's callbacks
+// drive it: the header callback decides at the final answer's head whether and where the body
+// goes, the body callback fills the partial file, and the progress callback (called at least
+// every 100 ms, also while nothing arrives) applies cancel, pause and the time limits.
 class DownloadTransfer
 {
 public:
