@@ -276,6 +276,10 @@ TEST_F(LoginTest, LogOutSettingStopsAutomaticLoginOnce)
 
 TEST_F(LoginTest, DisplacedUserComesBackThroughTheRestarter)
 {
+    // The autostart invitation, declined before: it would otherwise open its question inside
+    // the displaced question's modal loop when the displacement comes early, and that question
+    // stays unanswered.
+    writeFile(QStringLiteral("UserInfo.ini"), "[SystemSet]\nCancelRemind=1\n");
     startShell();
     typeLogin(kPhone, kPassword);
     ASSERT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());
