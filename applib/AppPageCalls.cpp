@@ -1,5 +1,7 @@
 #include "applib/AppPageCalls.h"
 
+#include "platform/ScriptLiteral.h"
+
 #include <cstdio>
 
 namespace applib {
@@ -8,7 +10,7 @@ namespace {
 
 QString quoted(const QString& text)
 {
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return platform::ScriptLiteral::quoted(text);
 }
 
 } // namespace

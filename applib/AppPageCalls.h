@@ -4,9 +4,9 @@
 
 namespace applib {
 
-// The texts of the catalogue page's functions that the app library calls. Arguments are put
-// between single quotes as they are, except errorMsg's message, which travels as the Base64
-// of its UTF-8 bytes (Chinese text and quotes reach the page intact).
+// The texts of the catalogue page's functions that the app library calls. Every argument is a
+// single-quoted script string (platform::ScriptLiteral), so an Id or name reaches the page as
+// exactly that text; errorMsg's message travels as the Base64 of its UTF-8 bytes.
 class AppPageCalls
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include <json/value.h>
 
@@ -25,6 +26,9 @@ BrowserRuntime::BrowserRuntime(const QString& cachePath, const ScriptCommandHand
     m_profile->setPersistentStoragePath(cachePath);
     m_profile->setCachePath(cachePath);
     m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
+    // Local documents never get to read other local files or send what they hold anywhere.
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     ClientApp::install(*m_profile);
 }
 

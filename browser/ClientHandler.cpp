@@ -5,6 +5,7 @@
 #include "browser/KavrenPage.h"
 #include "browser/KavrenView.h"
 #include "platform/Trace.h"
+#include "platform/WebAddress.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -68,7 +69,7 @@ KavrenView* ClientHandler::createBrowser(QWidget* parent, const QRect& rect, con
             events->onPopup(target);
     });
     if (!url.isEmpty())
-        m_view->setUrl(QUrl(url));
+        loadUrl(url);
     m_view->show();
     return m_view;
 }
@@ -80,8 +81,12 @@ KavrenPage* ClientHandler::page() const
 
 void ClientHandler::loadUrl(const QString& url)
 {
-    if (m_view)
-        m_view->setUrl(QUrl(url));
+    // A javascript: address would run in the document the view holds now, without a
+    // navigation that the page could refuse: only web addresses are loaded.
+    const QUrl address(url);
+    if (m_view
+        && (KavrenPage::mayNavigateTo(address) || platform::WebAddress::allowed(address, QStringLiteral("load"))))
+        m_view->setUrl(address);
 }
 
 void ClientHandler::executeScript(const QString& script)

@@ -33,6 +33,7 @@ public:
     KavrenView* browserWindow() const { return m_view; }
     KavrenPage* page() const;
 
+    // Loads a web address (or about:blank); any other address is refused and traced.
     void loadUrl(const QString& url);
     // Runs the script in the main frame; no answer.
     void executeScript(const QString& script);

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientApp.h"
+#include "platform/WebAddress.h"
 
 #include <QPointer>
 
@@ -81,6 +82,20 @@ bool KavrenPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg
 QWebEnginePage* KavrenPage::createWindow(WebWindowType)
 {
     return new PopupCatcher(profile(), this);
+}
+
+bool KavrenPage::mayNavigateTo(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("about"))
+        return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
+    return platform::WebAddress::isWeb(url);
+}
+
+bool KavrenPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (mayNavigateTo(url))
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    return platform::WebAddress::allowed(url, QStringLiteral("navigation"));
 }
 
 } // namespace browser

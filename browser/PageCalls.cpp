@@ -1,12 +1,14 @@
 #include "browser/PageCalls.h"
 
+#include "platform/ScriptLiteral.h"
+
 namespace browser {
 
 namespace {
 
 QString quoted(const QString& text)
 {
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return platform::ScriptLiteral::quoted(text);
 }
 
 QString closingTemplate(const QString& hook, const QString& arguments)

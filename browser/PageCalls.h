@@ -14,7 +14,8 @@ public:
     static QString base64Utf8(const QString& text);
 
     // "%s()", "%s('%s')", "%s('%s','%d')", "%s('%s','%s')", "%s('%s','%s','%s')",
-    // "%s('%s','%s','%s','%s')": arguments go between single quotes as they are.
+    // "%s('%s','%s','%s','%s')": each argument is a single-quoted script string
+    // (platform::ScriptLiteral), so the page receives exactly the text, whatever it holds.
     static QString call(const QString& function);
     static QString call(const QString& function, const QString& a);
     static QString call(const QString& function, const QString& a, int d);

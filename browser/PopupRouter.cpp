@@ -1,6 +1,7 @@
 #include "browser/PopupRouter.h"
 
 #include "platform/DesktopOpener.h"
+#include "platform/WebAddress.h"
 
 #include <QUrl>
 
@@ -16,10 +17,12 @@ PopupRouter::PopupRouter(std::function<bool()> overlayIsOpen, std::function<void
 
 void PopupRouter::route(const QString& url) const
 {
+    if (!platform::WebAddress::allowed(QUrl(url), QStringLiteral("popup")))
+        return;
     if (m_overlayIsOpen && m_openOverlay && m_overlayIsOpen())
         m_openOverlay(url);
     else
-        m_desktop.openUrl(QUrl(url));
+        m_desktop.openWebAddress(QUrl(url));
 }
 
 } // namespace browser

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WebAddress.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -19,6 +21,10 @@ public:
     // Shows the file in its folder with the file selected; false when the desktop's file
     // manager cannot do that (the caller then opens the folder).
     virtual bool revealFile(const QString& path) = 0;
+
+    // Opens an address a page or the service handed over in the default browser: only http and
+    // https addresses; anything else (a local file, a program, script) is refused and traced.
+    bool openWebAddress(const QUrl& url) { return WebAddress::allowed(url, QStringLiteral("open")) && openUrl(url); }
 };
 
 // Where there is no desktop: nothing opens.

@@ -6,13 +6,18 @@
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
 #include "platform/Trace.h"
+#include "platform/WebAddress.h"
 #include "widgets/CTraButton.h"
 #include "widgets/SkinFont.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -39,10 +44,15 @@ CCheckOnLine::CCheckOnLine(browser::BrowserRuntime& runtime, std::function<void(
     m_close->LoadStateImages(kCloseStrip, 11);
     connect(m_close, &QAbstractButton::clicked, this, [this] { tryClose(1); });
     m_messages->on(platform::msg::kCloseWebDialog, [this](quintptr code, const QVariant&) {
+        // Without a dialog on screen there is nothing to close, and the code is not kept for a
+        // later one. Otherwise as a posted window close: asked from an ordinary event, after the
+        // page's call.
+        if (!isVisible()) {
+            platform::Trace::event(QStringLiteral("web-dialog-close-ignored"), QString::number(qintptr(code)));
+            return qintptr(0);
+        }
         m_closeCode = static_cast<int>(static_cast<qintptr>(code));
-        // As a posted window close: asked from an ordinary event, after the page's call.
-        if (isVisible())
-            close();
+        close();
         return qintptr(0);
     });
 }
@@ -65,9 +75,10 @@ bool CCheckOnLine::open(const QString& description)
     }
     WebDialogDescription d;
     // A description we cannot read would give an empty dialog nobody can see but that still
-    // holds the whole program: refuse it instead.
-    if (!WebDialogDescription::decode(description, &d) || d.dx <= 0 || d.dy <= 0) {
-        platform::Trace::event(QStringLiteral("web-dialog-refused"));
+    // holds the whole program: refuse it instead. So is one that names no web address.
+    if (!WebDialogDescription::decode(description, &d) || d.dx <= 0 || d.dy <= 0
+        || !platform::WebAddress::isWeb(QUrl(d.url))) {
+        platform::Trace::event(QStringLiteral("web-dialog-refused"), d.url.left(200));
         return false;
     }
     m_description = d;
@@ -94,8 +105,18 @@ void CCheckOnLine::place()
     const QRect around = owner ? owner->frameGeometry() : QRect();
     const int cx = (around.left() + around.right() + 1) / 2;
     const int cy = (around.top() + around.bottom() + 1) / 2;
-    setGeometry(m_description.x + cx - m_description.dx / 2, m_description.y + cy - m_description.dy / 2,
-                m_description.dx, m_description.dy);
+    QRect placed(m_description.x + cx - m_description.dx / 2, m_description.y + cy - m_description.dy / 2,
+                 m_description.dx, m_description.dy);
+    // A dialog larger than the work area could not be seen whole, nor its close button reached:
+    // it is cut to the work area and kept inside it.
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : placed;
+    if (placed.width() > work.width() || placed.height() > work.height()) {
+        placed.setSize(placed.size().boundedTo(work.size()));
+        placed.moveLeft(std::clamp(placed.left(), work.left(), work.right() + 1 - placed.width()));
+        placed.moveTop(std::clamp(placed.top(), work.top(), work.bottom() + 1 - placed.height()));
+    }
+    setGeometry(placed);
 }
 
 void CCheckOnLine::tryClose(int closeCode)

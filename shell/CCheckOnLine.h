@@ -39,11 +39,13 @@ public:
     ~CCheckOnLine() override;
 
     // Opens the dialog modally from a description and returns when it has closed. While it is
-    // on screen another request only raises it. A description that does not decode, or that
-    // would give a dialog without size, is refused: false, nothing opens.
+    // on screen another request only raises it. A description that does not decode, that would
+    // give a dialog without size, or whose address is not a web address, is refused: false,
+    // nothing opens. A size beyond the screen's work area is cut to it.
     bool open(const QString& description);
     // The close request of CloseCurrentDlg: keeps the code and closes as a window close would.
-    // Posted through the dialog's message map, so it runs once the page's call has returned.
+    // Posted through the dialog's message map, so it runs once the page's call has returned;
+    // without a dialog on screen then, it does nothing.
     void requestClose(int closeCode);
 
     browser::ClientHandler* handler() const { return m_handler; }

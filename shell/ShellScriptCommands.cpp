@@ -42,7 +42,7 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     handlers.on(QStringLiteral("exitShell"), [&main](const ScriptCommand&) { main.shellExit().exitShell(); });
     handlers.on(QStringLiteral("endMainDialog"), [&main](const ScriptCommand&) { main.endMainDialog(); });
     handlers.on(QStringLiteral("openWithDefaultApp"),
-                [&main](const ScriptCommand& c) { main.os().desktop->openUrl(QUrl::fromUserInput(c.text(0))); });
+                [&main](const ScriptCommand& c) { main.os().desktop->openWebAddress(QUrl::fromUserInput(c.text(0))); });
     handlers.on(QStringLiteral("removeSavedAccount"), [&main](const ScriptCommand& c) {
         if (login::CLogWnd* window = main.loginWindow())
             window->removeAccount(c.text(0));
@@ -107,8 +107,7 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
 
     // The settings window's page saves the four switches.
     handlers.on(QStringLiteral("saveSettings"), [&main](const ScriptCommand& c) {
-        if (CSystemSetWnd* settings = main.settingsWindow())
-            settings->saveSettings(c.text(0), c.text(1), c.text(2), c.text(3));
+        main.settings().saveSettings(c.text(0), c.text(1), c.text(2), c.text(3));
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include <json/value.h>
 
+#include <limits>
+
 namespace shell {
 
 namespace {
@@ -13,9 +15,16 @@ QString text(const Json::Value& v)
     return v.isString() ? QString::fromStdString(v.asString()) : QString();
 }
 
+// A number as an int, a fraction cut toward zero (600.5 is 600); anything else, or a number
+// beyond an int, is 0.
 int number(const Json::Value& v)
 {
-    return v.isInt() ? v.asInt() : 0;
+    if (!v.isDouble())
+        return 0;
+    const double value = v.asDouble();
+    if (!(value > std::numeric_limits<int>::min() - 1.0 && value < std::numeric_limits<int>::max() + 1.0))
+        return 0;
+    return static_cast<int>(value);
 }
 
 } // namespace

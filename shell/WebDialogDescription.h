@@ -17,7 +17,7 @@ struct WebDialogDescription
     int dy = 0;
 
     // false when the text is not Base64 of a JSON object; *out is then untouched. Members of
-    // another type than the one named read as empty or 0.
+    // another type than the one named read as empty or 0; fractions are cut toward zero.
     static bool decode(const QString& base64, WebDialogDescription* out);
 };
 

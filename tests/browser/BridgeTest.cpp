@@ -1,5 +1,6 @@
 // The bridge through the real engine, headless: a real page calls the native functions, the
 // shell asks pages questions, popups and foreign frames are handled.
+#include "applib/AppPageCalls.h"
 #include "browser/BrowserEvents.h"
 #include "browser/BrowserRuntime.h"
 #include "browser/ClientHandler.h"
@@ -454,6 +455,96 @@ TEST_F(BridgeTest, LoadEndsReachTheOwnerWithTheirAddress)
     m_handler->loadUrl(s_server->url(QStringLiteral("Course/Index")));
     ASSERT_TRUE(spinUntil([this] { return !m_events.loads.isEmpty(); }));
     EXPECT_EQ(m_events.loads, QStringList { s_server->url(QStringLiteral("Course/Index")) });
+}
+
+// Texts that would end a single-quoted string, a line or an inline script if they were pasted
+// in as they are.
+const QStringList kHostileTexts = {
+    QStringLiteral("q');document.title='INJECTED';('"),
+    QStringLiteral("back\\slash\\"),
+    QStringLiteral("line\nbreak\r\n"),
+    QStringLiteral("u2028\u2028u2029\u2029"),
+    QStringLiteral("</script><script>document.title='INJECTED'</script>"),
+    QStringLiteral("\"double\" and `back` ${x}"),
+    QStringLiteral("控制\x01\x1f\x7f字符 😀"),
+};
+
+TEST_F(BridgeTest, EveryPageCallHandsThePageExactlyItsTexts)
+{
+    eval(QStringLiteral("window.got = []; ['uploadsoft', 'uploadSuccess', 'cancelLoad', 'bindSet', 'getInfo'].forEach("
+                        "function (name) { window[name] = function () { "
+                        "window.got.push([name].concat(Array.prototype.slice.call(arguments))); }; }); true"));
+    QList<QStringList> expected;
+    for (const QString& text : kHostileTexts) {
+        const QStringList calls = {
+            browser::PageCalls::uploadSoft(text, text, text), browser::PageCalls::uploadSuccess(text),
+            browser::PageCalls::cancelLoad(text, 2),          browser::PageCalls::bindSet(text, text, text, text),
+            browser::PageCalls::getInfo(text, text),          applib::AppPageCalls::uploadsoft(text, text, text),
+            applib::AppPageCalls::uploadSuccess(text),        applib::AppPageCalls::cancelLoad(text, 1),
+        };
+        for (const QString& call : calls)
+            m_handler->executeScript(call);
+        expected += { { QStringLiteral("uploadsoft"), text, text, text },
+                      { QStringLiteral("uploadSuccess"), text },
+                      { QStringLiteral("cancelLoad"), text, QStringLiteral("2") },
+                      { QStringLiteral("bindSet"), text, text, text, text },
+                      { QStringLiteral("getInfo"), text, text },
+                      { QStringLiteral("uploadsoft"), text, text, text },
+                      { QStringLiteral("uploadSuccess"), text },
+                      { QStringLiteral("cancelLoad"), text, QStringLiteral("1") } };
+    }
+    ASSERT_TRUE(spinUntil([&] { return eval(QStringLiteral("window.got.length")).toInt() >= expected.size(); }))
+        << "some calls did not run: " << eval(QStringLiteral("window.got.length")).toInt();
+    const QVariantList got = eval(QStringLiteral("window.got")).toList();
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got.at(i).toStringList(), expected.at(i)) << "call " << i;
+    EXPECT_EQ(eval(QStringLiteral("document.title")).toString(), QStringLiteral("bridge test"));
+}
+
+TEST_F(BridgeTest, FramesGoToWebAddressesOnly)
+{
+    const QString page = s_server->url(QStringLiteral("test/bridge.html"));
+    // From the shell: a local file, script in the document shown, an inline document.
+    for (const QString& address :
+         { QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:document.title='INJECTED'"),
+           QStringLiteral("data:text/html,<title>INJECTED</title>") }) {
+        m_handler->loadUrl(address);
+        spinUntil([] { return false; }, 300);
+        EXPECT_EQ(m_handler->page()->url().toString(), page) << address.toStdString();
+        EXPECT_EQ(eval(QStringLiteral("document.title")).toString(), QStringLiteral("bridge test"))
+            << address.toStdString();
+    }
+    // From the page itself, the main frame and a frame.
+    eval(QStringLiteral("var f = document.createElement('iframe'); f.src = 'file:///etc/passwd'; "
+                        "document.body.appendChild(f); location.href = 'file:///etc/passwd'; true"));
+    eval(QStringLiteral("location.href = 'data:text/html,<title>INJECTED</title>'; true"));
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(m_handler->page()->url().toString(), page);
+    EXPECT_EQ(eval(QStringLiteral("document.title")).toString(), QStringLiteral("bridge test"));
+    EXPECT_EQ(m_events.loads, QStringList { page }) << "another document was loaded";
+
+    // A web address still loads, and so does an empty frame.
+    eval(QStringLiteral("var e = document.createElement('iframe'); document.body.appendChild(e); true"));
+    m_handler->loadUrl(s_server->url(QStringLiteral("Course/Index")));
+    ASSERT_TRUE(spinUntil([this] { return m_events.loads.size() == 2; }));
+    EXPECT_EQ(m_events.loads.last(), s_server->url(QStringLiteral("Course/Index")));
+}
+
+TEST_F(BridgeTest, PopupsOfOtherSchemesGoNowhere)
+{
+    testsupport::RecordingDesktop desktop;
+    QStringList overlay;
+    bool overlayOpen = false;
+    const browser::PopupRouter router([&] { return overlayOpen; }, [&](const QString& url) { overlay.append(url); },
+                                      desktop);
+    for (bool open : { false, true }) {
+        overlayOpen = open;
+        for (const char* address : { "file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "ftp://a.test/" })
+            router.route(QString::fromLatin1(address));
+    }
+    EXPECT_TRUE(desktop.calls().isEmpty()) << desktop.calls().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(overlay.isEmpty());
 }
 
 } // namespace

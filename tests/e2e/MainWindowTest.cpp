@@ -195,6 +195,43 @@ TEST_F(MainWindowTest, TheWebDialogOpensCentredAndClosesWhenThePageAgrees)
     EXPECT_EQ(closed->text(), QStringLiteral("pmw.FrmValidate_Closed(5)"));
 }
 
+QString sizedDescription(const QString& baseUrl, const char* position)
+{
+    return QString::fromLatin1(QStringLiteral("{\"title\":\"确认咨询\",\"url\":\"%1Dialog/Confirm\",\"position\":%2}")
+                                   .arg(baseUrl, QLatin1String(position))
+                                   .toUtf8()
+                                   .toBase64());
+}
+
+TEST_F(MainWindowTest, WebDialogSizesAreCutAndACloseRequestWithoutADialogIsForgotten)
+{
+    startLoggedIn(1);
+    // Fractions are cut, as a number read as an int is.
+    std::size_t from = mark();
+    ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"),
+                      QStringLiteral("pm.CheckOnLine('%1')")
+                          .arg(sizedDescription(m_service->baseUrl(), R"({"x":0.5,"y":0,"dx":600.5,"dy":400.9})"))));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-open 343,161 600x400" }, 15000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "Dialog/Confirm" }, 30000, from).empty());
+    ASSERT_TRUE(runIn(QStringLiteral("Dialog/Confirm"), QStringLiteral("pm.CloseCurrentDlg(5)")));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-closed 5" }, 15000, from).empty());
+
+    // A close request while no dialog is open is not kept for the next one.
+    ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("pm.CloseCurrentDlg(7)")));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-close-ignored 7" }, 15000, from).empty());
+
+    // Larger than the screen (1400 x 900 here): cut to it and kept on it.
+    from = mark();
+    ASSERT_TRUE(runIn(QStringLiteral("RIRororiva/Index"),
+                      QStringLiteral("pm.CheckOnLine('%1')")
+                          .arg(sizedDescription(m_service->baseUrl(), R"({"x":0,"y":0,"dx":5000,"dy":3000})"))));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-open 0,0 1400x900" }, 15000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "Dialog/Confirm" }, 30000, from).empty());
+    // Esc closes as a window close does, with the code kept from the last close request.
+    ASSERT_TRUE(m_session.keys({ QStringLiteral("Escape") }));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-closed 5" }, 15000, from).empty());
+}
+
 // The times the shell traced for its questions of one kind ("overlay", "web-dialog") after a line.
 std::vector<int> questionTimes(const std::vector<std::string>& lines, std::size_t from, const QString& kind)
 {

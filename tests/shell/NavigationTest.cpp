@@ -407,6 +407,14 @@ TEST(WebDialogDescription, DecodesBase64OfUtf8Json)
     EXPECT_EQ(d.x, -20);
     EXPECT_EQ(d.dx, 600);
     EXPECT_EQ(d.dy, 400);
+    // Fractions are cut toward zero; numbers beyond an int and other types read as 0.
+    const QString fractions = QString::fromLatin1(
+        QByteArray(R"({"url":"http://h/","position":{"x":-20.7,"y":"5","dx":600.5,"dy":1e12}})").toBase64());
+    ASSERT_TRUE(shell::WebDialogDescription::decode(fractions, &d));
+    EXPECT_EQ(d.x, -20);
+    EXPECT_EQ(d.y, 0);
+    EXPECT_EQ(d.dx, 600);
+    EXPECT_EQ(d.dy, 0);
     // Not Base64, an array, JSON cut short.
     for (const char* bad : { "not base64 at all!", "W10=", "eyJ0aXRsZSI6" }) {
         shell::WebDialogDescription untouched;
