@@ -70,6 +70,16 @@ QList<SavedAccount> SavedAccountStore::parse(const QByteArray& fileContent)
     return accounts;
 }
 
+bool SavedAccountStore::isReadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    Json::Value root;
+    return file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize
+        && session::MemberReader::parse(file.readAll(), &root) && root.isObject();
+}
+
 void SavedAccountStore::load()
 {
     QFile file(m_path);
@@ -152,6 +162,9 @@ bool SavedAccountStore::write(const QList<SavedAccount>& accounts) const
     Json::Value root(Json::objectValue);
     root["userinfolist"] = list;
 
+    // A file we could not read (too large, not our JSON) is not replaced unseen.
+    if (!isReadable(m_path))
+        platform::AtomicFile::keepAside(m_path);
     // Passwords may be in it: only the user may read it.
     return platform::AtomicFile::write(m_path, session::CompactJson::write(root),
                                        platform::AtomicFile::kPrivatePermissions);

@@ -15,7 +15,8 @@ namespace account {
 // "UserInfo.json": the accounts that logged in on this machine, most recent first. Reading is
 // lenient (a missing, malformed or oversized file, or members of the wrong type, read as no
 // accounts); writing replaces the file atomically (never through a link) and leaves it readable
-// by the user only, since it may hold passwords.
+// by the user only, since it may hold passwords. A file that was there but could not be read
+// (oversized, or not a JSON object) is first kept aside as "UserInfo.json.unreadable".
 class SavedAccountStore
 {
 public:
@@ -57,6 +58,8 @@ public:
 
 private:
     bool write(const QList<SavedAccount>& accounts) const;
+    // Missing, or a JSON object within the size bound.
+    static bool isReadable(const QString& path);
 
     QString m_path;
     QList<SavedAccount> m_accounts;

@@ -1,9 +1,12 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Trace.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +82,30 @@ bool AtomicFile::write(const QString& path, const QByteArray& content, QFileDevi
         ::close(dir);
     }
     return true;
+}
+
+QString AtomicFile::keepAside(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    constexpr int kMaxCopies = 100;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const QString aside
+            = path + QStringLiteral(".unreadable") + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        // Never over another kept file: a name already taken fails and the next one is tried.
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            Trace::event(QStringLiteral("kept-aside"), aside);
+            return aside;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 } // namespace platform

@@ -22,6 +22,12 @@ public:
     // false when the file could not be written; the path is then as it was.
     static bool write(const QString& path, const QByteArray& content,
                       QFileDevice::Permissions permissions = kDefaultPermissions);
+
+    // Before a file that is present but could not be read is replaced, it is moved out of the
+    // way once, so nothing is lost without a trace: to path + ".unreadable", or, when that name
+    // is taken, ".unreadable-2", "-3" … (up to a bound). Only a regular file is moved. Answers
+    // the new name, empty when nothing was moved.
+    static QString keepAside(const QString& path);
 };
 
 } // namespace platform

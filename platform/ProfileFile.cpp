@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace platform {
@@ -115,22 +116,42 @@ QString ProfileFile::writeToText(const QString& text, const QString& section, co
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString ProfileFile::read(const QString& path, const QString& section, const QString& key, const QString& defaultValue)
+namespace {
+
+enum class FileText { Missing, Read, Unreadable };
+
+// The file's text: a file that is there but cannot be opened, is larger than the bound or is
+// not UTF-8 text is unreadable.
+FileText readText(const QString& path, QString* text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
+        return FileText::Missing;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ProfileFile::kMaxFileSize)
+        return FileText::Unreadable;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    *text = utf8.decode(file.readAll());
+    return utf8.hasError() ? FileText::Unreadable : FileText::Read;
+}
+
+} // namespace
+
+QString ProfileFile::read(const QString& path, const QString& section, const QString& key, const QString& defaultValue)
+{
+    QString text;
+    if (readText(path, &text) != FileText::Read)
         return defaultValue.left(kMaxValueLength);
-    return readFromText(QString::fromUtf8(file.readAll()), section, key, defaultValue);
+    return readFromText(text, section, key, defaultValue);
 }
 
 bool ProfileFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
 {
     QString text;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(existing.readAll());
-    existing.close();
-
+    // A file we cannot read is kept aside rather than replaced by one holding a single key.
+    if (readText(path, &text) == FileText::Unreadable) {
+        AtomicFile::keepAside(path);
+        text.clear();
+    }
     return AtomicFile::write(path, writeToText(text, section, key, value).toUtf8());
 }
 

@@ -13,6 +13,9 @@ class ProfileFile
 {
 public:
     static constexpr int kMaxValueLength = 99;
+    // A larger file is not one of ours: it reads as missing, and a write keeps it aside (see
+    // AtomicFile::keepAside) before writing a new one. So does a file that is not UTF-8 text.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
     static QString read(const QString& path, const QString& section, const QString& key,
                         const QString& defaultValue = QStringLiteral("0"));

@@ -314,7 +314,7 @@ TEST_F(SavedAccountsTest, HostileFilesReadAsNoAccountsWithoutThrowing)
     }
 }
 
-TEST_F(SavedAccountsTest, AFileBeyondTheBoundReadsAsMalformedAndIsReplacedOnSave)
+TEST_F(SavedAccountsTest, AFileBeyondTheBoundReadsAsMalformedAndIsKeptAsideOnSave)
 {
     // Thousands of valid accounts beyond the bound: not read at all.
     QByteArray text("{\"userinfolist\":[");
@@ -330,6 +330,52 @@ TEST_F(SavedAccountsTest, AFileBeyondTheBoundReadsAsMalformedAndIsReplacedOnSave
     EXPECT_TRUE(store.accounts().isEmpty());
     ASSERT_TRUE(store.save(user("A"), QStringLiteral("0"), QStringLiteral("0")));
     EXPECT_LT(content().size(), 1000) << "the next save writes only what was read";
+    // What could not be read is not lost: it stays beside the new file, once.
+    QFile aside(path() + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), text);
+    ASSERT_TRUE(store.save(user("B"), QStringLiteral("0"), QStringLiteral("0")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList { QStringLiteral("UserInfo.json"), QStringLiteral("UserInfo.json.unreadable") }));
+}
+
+TEST_F(SavedAccountsTest, AFileThatIsNotOurJsonIsKeptAsideAndAReadableOneIsNot)
+{
+    for (const QByteArray& text : { QByteArray("not json"), QByteArray("[1,2]") }) {
+        SCOPED_TRACE(text.toStdString());
+        QFile::remove(path() + QStringLiteral(".unreadable"));
+        writeContent(text);
+        login("A", QDateTime::currentDateTime());
+        QFile aside(path() + QStringLiteral(".unreadable"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), text);
+    }
+    QFile::remove(path() + QStringLiteral(".unreadable"));
+    login("B", QDateTime::currentDateTime());
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".unreadable")));
+}
+
+TEST(UserSettingsFile, AFileThatCannotBeReadIsKeptAsideBeforeAWrite)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("UserInfo.ini"));
+    const QByteArray notText("[LogOut]\nLogOut=1\n\xff\xfe not text");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(notText);
+    }
+    account::UserSettings settings(ini);
+    EXPECT_EQ(settings.logOut(), QStringLiteral("0")) << "a file that is not text reads as missing";
+    settings.setTipCheck(QStringLiteral("1"));
+    EXPECT_EQ(settings.tipCheck(), QStringLiteral("1"));
+    QFile aside(ini + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), notText);
+    // A second write finds a readable file and keeps nothing more aside.
+    settings.setCancelRemind(QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(ini + QStringLiteral(".unreadable-2")));
+    EXPECT_EQ(settings.tipCheck(), QStringLiteral("1"));
 }
 
 TEST_F(SavedAccountsTest, SavingThroughALinkReplacesTheLinkNotItsTarget)

@@ -1,11 +1,15 @@
 #include "platform/ProfileFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,10 +79,39 @@ TEST_F(ProfileFileTest, WriteCreatesFileAndLeavesNoTemporaries)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("UserInfo.ini") });
 }
 
-TEST_F(ProfileFileTest, WriteIntoUnwritableFolderFails)
+TEST_F(ProfileFileTest, WriteIntoAMissingFolderFails)
 {
     EXPECT_FALSE(ProfileFile::write(m_dir.filePath(QStringLiteral("missing/dir/x.ini")), QStringLiteral("a"),
                                     QStringLiteral("b"), QStringLiteral("c")));
+}
+
+// A folder without write permission. Root is not stopped by permissions, so the write runs in
+// a child process that gives up root first (as the ordinary user a seller is).
+TEST_F(ProfileFileTest, WriteIntoAnUnwritableFolderFailsAndKeepsTheFile)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/x.ini");
+    ASSERT_TRUE(ProfileFile::write(path, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("old")));
+    const auto readAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), readAndEnter | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, readAndEnter));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const bool written = ProfileFile::write(path, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("new"));
+        ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: the write was reported as done; 2: could not give up root";
+    EXPECT_EQ(ProfileFile::read(path, QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("old"));
+    QFile::setPermissions(folder, readAndEnter | QFileDevice::WriteOwner);
 }
 
 } // namespace
