@@ -32,13 +32,13 @@ void AppDownloadTask::setEntry(const AppEntry& entry)
     m_entry.Id = id;
 }
 
-bool AppDownloadTask::begin(int loadType, bool removeFolderFirst)
+bool AppDownloadTask::begin(int loadType, bool replaceFolder)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_busy)
         return false;
     m_loadType = loadType;
-    m_removeFolderFirst = removeFolderFirst;
+    m_replaceFolder = replaceFolder;
     lastKiB = 0;
     m_busy = true;
     m_stop = false;
@@ -103,10 +103,10 @@ bool AppDownloadTask::stopRequested() const
     return m_stop;
 }
 
-bool AppDownloadTask::removeFolderFirst() const
+bool AppDownloadTask::replaceFolder() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_removeFolderFirst;
+    return m_replaceFolder;
 }
 
 TaskState AppDownloadTask::state() const

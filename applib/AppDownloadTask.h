@@ -53,8 +53,9 @@ public:
     // --- page-command thread
     // Marks an idle task as running again for a request of `loadType` (flags cleared, counters
     // zeroed): true when it was idle. The threads of its previous run must have been joined.
-    // With `removeFolderFirst` the worker removes the app folder before it downloads.
-    bool begin(int loadType, bool removeFolderFirst = false);
+    // With `replaceFolder` (a reinstall) the new version replaces the whole app folder; else
+    // the app's own files in it are kept.
+    bool begin(int loadType, bool replaceFolder = false);
     // Stops the task wherever it is: the worker stops waiting, downloading or unpacking, the
     // monitor ends, a pause is lifted.
     void requestStop();
@@ -66,7 +67,7 @@ public:
     bool isBusy() const;
     bool stopRequested() const;
     TaskState state() const;
-    bool removeFolderFirst() const;
+    bool replaceFolder() const;
 
     // --- scheduler
     void release();
@@ -107,7 +108,7 @@ private:
     const QString m_id;
     const int m_kind;
     int m_loadType = 0;
-    bool m_removeFolderFirst = false;
+    bool m_replaceFolder = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -6,7 +6,7 @@ namespace applib {
 
 bool AppEntry::namesAreSafe() const
 {
-    return AppFolders::isPlainName(Id) && AppFolders::isPlainName(Name) && AppFolders::isInsidePath(ExeFileName);
+    return AppFolders::isAppName(Id) && AppFolders::isAppName(Name) && AppFolders::isInsidePath(ExeFileName);
 }
 
 } // namespace applib

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace applib {
 
 AppFolders::AppFolders(QString dataDir)
@@ -40,8 +42,16 @@ QString AppFolders::archivePath(int kind, const QString& name) const
 
 bool AppFolders::isPlainName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+}
+
+bool AppFolders::isAppName(const QString& name)
+{
+    return isPlainName(name) && !name.startsWith(QLatin1Char('.'));
 }
 
 bool AppFolders::isInsidePath(const QString& path)

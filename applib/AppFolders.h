@@ -25,8 +25,12 @@ public:
     QString appExecutable(int kind, const QString& id, const QString& exeFileName) const;
     QString archivePath(int kind, const QString& name) const;
 
-    // One folder-entry name: not empty, no separator ('/' or '\\'), not "." or "..".
+    // One folder-entry name: not empty, no separator ('/' or '\\'), no control character, not
+    // "." or "..".
     static bool isPlainName(const QString& name);
+    // A plain name that does not start with '.': the names beside an app folder that start
+    // with one (staging folders, journals) belong to the library.
+    static bool isAppName(const QString& name);
     // A relative path of plain names (separated by '/' or '\\') that stays inside its folder.
     static bool isInsidePath(const QString& path);
 

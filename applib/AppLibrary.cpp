@@ -1,10 +1,12 @@
 #include "applib/AppLibrary.h"
 
+#include "applib/AppFolderSwitch.h"
 #include "applib/AppKind.h"
 #include "applib/AppLibraryHost.h"
 #include "applib/AppPageCalls.h"
 #include "applib/VersionRecords.h"
 #include "platform/JsonReader.h"
+#include "platform/Trace.h"
 #include "session/MemberReader.h"
 
 #include <QFileInfo>
@@ -32,12 +34,14 @@ AppLibrary::AppLibrary(AppLibraryHost& host, AppServices services, AppLibraryOpt
     , m_worker(
           m_folders, m_claims, m_launcher,
           [this](const AppDownloadTask& task, const QString& script) { send(task, script); }, options.retryDelayMs,
-          options.monitorEndWaitMs)
+          options.monitorEndWaitMs, options.unpackLimits)
     , m_monitor(options.progressIntervalMs,
                 [this](const AppDownloadTask& task, const QString& script) { send(task, script); })
     , m_applibScheduler(options.maxDownloads)
     , m_weApplibScheduler(options.maxDownloads)
 {
+    // A run that was killed may have left an app half switched, or staging folders behind.
+    AppFolderSwitch::recoverAll(m_services.dataDir);
 }
 
 AppLibrary::~AppLibrary()
@@ -81,6 +85,11 @@ QString AppLibrary::listParseFailureText()
     return QStringLiteral("解析数据失败，请检查网络连接是否正常.");
 }
 
+QString AppLibrary::badNamesText()
+{
+    return QStringLiteral("软件信息不完整或含有不允许的字符，无法安装");
+}
+
 AppLibrary::TaskList& AppLibrary::tasksOf(int kind)
 {
     return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
@@ -115,15 +124,20 @@ void AppLibrary::send(const AppDownloadTask& task, const QString& script)
 void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
 {
     kind = AppKind::normalised(kind);
-    if (!entry.namesAreSafe())
+    if (!entry.namesAreSafe()) {
+        // Refused before anything touches the disk, and the page is told why.
+        platform::Trace::event(QStringLiteral("applib-names-refused"), entry.Id.left(100));
+        if (kind == AppKind::kApplib)
+            m_host.runCatalogueScript(AppPageCalls::errorMsg(badNamesText()));
         return;
+    }
     reapRetired();
 
     if (mode == Update || mode == UpdateSecondForm || mode == Reinstall)
         m_folders.KillRunningApp(entry.Id, entry.ExeFileName, kind, m_services.processes);
 
-    // A reinstall's folder is removed by its worker once the worker holds the folder, never
-    // under a run that is still writing there; the installer counts as gone already.
+    // A reinstall replaces the folder only once the new version is whole; until then the old
+    // one stays (the installer, though, is taken as gone and installed again).
     if (entry.Id == QLatin1String("26") && mode != Reinstall
         && QFileInfo(m_folders.appExecutable(kind, entry.Id, entry.ExeFileName)).isFile()) {
         if (m_host.askQuestion(installerQuestionText()))
@@ -218,12 +232,11 @@ void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
         m_host.showNotice(listParseFailureText());
         return;
     }
-    // The whole list is read before anything is requested: a list that fails part-way starts
-    // nothing.
-    std::vector<AppEntry> entries;
+    // Each element is requested as it is read; one that cannot be read ends the list there
+    // with the notice, after the elements before it were requested.
     for (const Json::Value& element : list) {
         // Each field as text: missing is empty, numbers and truth values in their usual
-        // spelling; an array or object fails the list.
+        // spelling; an array or object fails the element.
         AppEntry entry;
         const session::MemberReader member(element);
         if (!element.isObject() || !member.readText("Id", &entry.Id)
@@ -233,10 +246,8 @@ void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
             m_host.showNotice(listParseFailureText());
             return;
         }
-        entries.push_back(entry);
-    }
-    for (const AppEntry& entry : entries)
         RequestApp(entry, mode, kind);
+    }
 }
 
 void AppLibrary::ControlDownload(const QString& id, int code, int kind)

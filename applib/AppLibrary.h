@@ -5,6 +5,7 @@
 #include "applib/AppFolders.h"
 #include "applib/AppLauncher.h"
 #include "applib/AppServices.h"
+#include "applib/ArchiveExtractor.h"
 #include "applib/DownloadScheduler.h"
 #include "applib/DownloadWorker.h"
 #include "applib/PathClaims.h"
@@ -28,6 +29,7 @@ struct AppLibraryOptions
     int retryDelayMs = 1000; // between two attempts of a failed download
     int cancelWaitMs = 1500; // how long a cancel waits for the monitor to end
     int monitorEndWaitMs = 1000; // how long the worker waits for it at its end
+    ArchiveExtractor::Limits unpackLimits; // how much an unpack may write
 };
 
 // The app library: the catalogue page's requests become download tasks that download, unpack,
@@ -51,16 +53,17 @@ public:
     static int loadTypeFor(int mode);
 
     // Install (0), update (2, 3: running copies are ended first) or reinstall (4: running
-    // copies are ended and the app folder deleted first) one app. Id "26" (the runtime
-    // installer) already installed asks whether to run it again and reports uploadSuccess
-    // either way. A running task of that Id gets the new fields and nothing more; an idle one
-    // is reused and queued again. Requests whose Id, Name or ExeFileName would name something
-    // outside the library's folders are ignored.
+    // copies are ended first, and the new version replaces the whole app folder once it is
+    // whole) one app. Id "26" (the runtime installer) already installed asks whether to run it
+    // again and reports uploadSuccess either way. A running task of that Id gets the new fields
+    // and nothing more; an idle one is reused and queued again. A request whose Id, Name or
+    // ExeFileName is empty or would name something outside the library's folders is refused:
+    // the page gets errorMsg with badNamesText().
     void RequestApp(const AppEntry& entry, int mode, int kind);
     // {"softArray":[{"Id","Name","ExeFileName","DownloadUrl","VersionString"}…]}: RequestApp for
     // each element in order. A text that does not parse, or an empty list, does nothing; a list
-    // of the wrong shape shows the notice "解析数据失败，请检查网络连接是否正常." and requests
-    // nothing.
+    // of the wrong shape, or an element of the wrong shape, shows the notice
+    // "解析数据失败，请检查网络连接是否正常." (the elements before that one are requested).
     void InstallFromList(const QString& listText, int mode, int kind);
     // Code 3 pauses, 4 resumes, 5 cancels the task of that Id (a cancelled kind-1 task leaves
     // the list; cancelLoad tells the page); other codes do nothing.
@@ -79,6 +82,7 @@ public:
     TaskState taskState(const QString& id, int kind) const;
     static QString installerQuestionText();
     static QString listParseFailureText();
+    static QString badNamesText();
 
 private:
     using TaskList = std::vector<std::shared_ptr<AppDownloadTask>>;

@@ -1,5 +1,6 @@
 #include "applib/ArchiveExtractor.h"
 
+#include "applib/AppFolderSwitch.h"
 #include "applib/TreeRemoval.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace applib {
@@ -86,6 +89,9 @@ public:
 private:
     int m_fd;
 };
+
+// Nothing an archive brings is writable by anyone but the user.
+constexpr mode_t kNotShared = S_IWGRP | S_IWOTH;
 
 Failure failureForErrno(int error)
 {
@@ -329,11 +335,16 @@ bool writeAll(int fd, const char* data, size_t size, la_int64_t offset)
 class Unpacker
 {
 public:
-    Unpacker(struct archive* archive, int rootFd, const ArchiveExtractor::CancelCheck& cancelled)
+    // budget: how many bytes the unpack may write; keepFree: the free bytes of the file system
+    // that must be left.
+    Unpacker(struct archive* archive, int rootFd, const ArchiveExtractor::CancelCheck& cancelled, qint64 budget,
+             qint64 keepFree)
         : m_archive(archive)
         , m_root(rootFd)
         , m_tree(rootFd)
         , m_cancelled(cancelled)
+        , m_budget(budget)
+        , m_keepFree(keepFree)
     {
     }
 
@@ -364,6 +375,26 @@ public:
 
 private:
     bool isCancelled() const { return m_cancelled && m_cancelled(); }
+
+    // Counts `size` more bytes against the bound, and every so often looks whether the file
+    // system still keeps its free reserve (other programs write too).
+    Result makeRoom(const std::string& name, qint64 size)
+    {
+        m_written += size;
+        if (m_written > m_budget)
+            return failed(Failure::TooLarge, name, QStringLiteral("more than %1 bytes").arg(m_budget));
+        m_sinceFreeCheck += size;
+        if (m_sinceFreeCheck >= kFreeCheckInterval) {
+            m_sinceFreeCheck = 0;
+            struct statvfs fs
+            {
+            };
+            if (::fstatvfs(m_root, &fs) == 0
+                && static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize) < m_keepFree)
+                return failed(Failure::DiskFull, name, QStringLiteral("the free reserve is reached"));
+        }
+        return {};
+    }
 
     Result archiveFailure(const std::string& name) const
     {
@@ -419,7 +450,7 @@ private:
                 ? failed(Failure::Damaged, name, QStringLiteral("a file stands where a folder goes"))
                 : systemFailure(name, error);
         const mode_t mode = (perm & 0777) ? ((perm & 0777) | S_IRWXU) : 0755;
-        ::fchmod(fd, mode);
+        ::fchmod(fd, mode & ~kNotShared);
         return {};
     }
 
@@ -428,7 +459,7 @@ private:
         mode_t mode = archive_entry_perm(entry) & 0777;
         if (mode == 0)
             mode = 0644;
-        mode |= S_IRUSR | S_IWUSR;
+        mode = (mode | S_IRUSR | S_IWUSR) & ~kNotShared;
         if (!clearForEntry(folder, leaf))
             return failed(Failure::Damaged, name, QStringLiteral("a file over a folder"));
         Fd file(::openat(folder, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -452,8 +483,13 @@ private:
             }
             if (offset < end)
                 return failed(Failure::Damaged, name, QStringLiteral("blocks out of order"));
-            if (size > 0 && !writeAll(file.get(), static_cast<const char*>(data), size, offset))
-                return systemFailure(name, errno);
+            if (size > 0) {
+                const Result room = makeRoom(name, static_cast<qint64>(size));
+                if (!room.ok())
+                    return room;
+                if (!writeAll(file.get(), static_cast<const char*>(data), size, offset))
+                    return systemFailure(name, errno);
+            }
             delivered += static_cast<la_int64_t>(size);
             end = offset + static_cast<la_int64_t>(size);
             if ((++blocks & 63u) == 0 && isCancelled())
@@ -528,76 +564,33 @@ private:
     struct archive* m_archive;
     int m_root;
     StagingTree m_tree;
+    static constexpr qint64 kFreeCheckInterval = 32 * 1024 * 1024;
+
     const ArchiveExtractor::CancelCheck& m_cancelled;
+    const qint64 m_budget;
+    const qint64 m_keepFree;
+    qint64 m_written = 0;
+    qint64 m_sinceFreeCheck = 0;
     std::vector<std::vector<std::string>> m_links;
     Result m_result;
 };
 
-// Moves everything of the staging folder `from` over the folder `to`: folders that exist on
-// both sides are merged, everything else replaces what was there.
-Result mergeInto(int from, int to)
+// What an unpack into the folder may write, and the free bytes it must leave, by the limits.
+// *budget <= 0 when the file system is already at its reserve.
+void sizeBounds(int folderFd, qint64 archiveSize, const ArchiveExtractor::Limits& limits, qint64* budget,
+                qint64* keepFree)
 {
-    for (const std::string& name : TreeRemoval::entriesOf(from)) {
-        struct stat source
-        {
-        };
-        if (::fstatat(from, name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
-            return systemFailure(name, errno);
-        struct stat target
-        {
-        };
-        const bool targetExists = ::fstatat(to, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
-        if (S_ISDIR(source.st_mode) && targetExists && S_ISDIR(target.st_mode)) {
-            Fd sub(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            Fd subTarget(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub.get() < 0 || subTarget.get() < 0)
-                return systemFailure(name, errno);
-            const Result merged = mergeInto(sub.get(), subTarget.get());
-            if (!merged.ok())
-                return merged;
-            continue;
-        }
-        // What stands in the way goes first (rename cannot put a folder over a file or the
-        // other way round); when it cannot go, that is the failure to report.
-        if (targetExists && S_ISDIR(target.st_mode) && !TreeRemoval::removeTreeAt(to, name.c_str()))
-            return systemFailure(name, errno);
-        if (targetExists && !S_ISDIR(target.st_mode) && S_ISDIR(source.st_mode) && ::unlinkat(to, name.c_str(), 0) != 0)
-            return systemFailure(name, errno);
-        if (::renameat(from, name.c_str(), to, name.c_str()) != 0)
-            return systemFailure(name, errno);
-    }
-    return {};
-}
-
-Result moveOver(const QByteArray& staging, int stagingFd, const QByteArray& appFolder)
-{
-    struct stat st
+    *budget = std::max(limits.minimumBound, archiveSize * limits.archiveRatio);
+    *keepFree = 0;
+    struct statvfs fs
     {
     };
-    if (::lstat(appFolder.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
-        ::unlink(appFolder.constData()); // a file or a link where the folder goes: never followed
-    if (::rename(staging.constData(), appFolder.constData()) == 0)
-        return {};
-    if (errno != EEXIST && errno != ENOTEMPTY)
-        return systemFailure(appFolder.toStdString(), errno);
-    Fd app(::open(appFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (app.get() < 0)
-        return systemFailure(appFolder.toStdString(), errno);
-    return mergeInto(stagingFd, app.get());
-}
-
-QString stagingPrefix(const QString& appName)
-{
-    return QLatin1Char('.') + appName + QStringLiteral(".unpacking-");
-}
-
-// Staging folders of this app left behind by a process that ended during an unpack.
-void removeStaleStaging(const QString& parent, const QString& appName)
-{
-    const QStringList stale = QDir(parent).entryList({ stagingPrefix(appName) + QLatin1Char('*') },
-                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    for (const QString& name : stale)
-        TreeRemoval::removeTree(parent + QLatin1Char('/') + name);
+    if (::fstatvfs(folderFd, &fs) != 0)
+        return;
+    const qint64 unit = static_cast<qint64>(fs.f_frsize);
+    *keepFree = std::min(static_cast<qint64>(limits.keepFreeFraction * static_cast<double>(fs.f_blocks) * unit),
+                         limits.keepFreeCap);
+    *budget = std::min(*budget, static_cast<qint64>(fs.f_bavail) * unit - *keepFree);
 }
 
 } // namespace
@@ -617,44 +610,52 @@ QString ArchiveExtractor::failureText(Failure failure)
         return QStringLiteral("软件包已加密，无法安装");
     case Failure::Unsafe:
         return QStringLiteral("软件包含不安全的路径，已停止安装");
+    case Failure::TooLarge:
+        return QStringLiteral("软件包解压后过大，已停止安装");
     case Failure::DiskFull:
         return QStringLiteral("磁盘空间不足，安装失败");
     case Failure::CannotWrite:
         return QStringLiteral("无法写入软件目录，安装失败");
+    case Failure::CannotRecord:
+        return QStringLiteral("无法保存软件版本记录，安装失败");
     case Failure::Cancelled:
         return QStringLiteral("安装已取消");
     }
     return {};
 }
 
-ArchiveExtractor::Result ArchiveExtractor::extract(const QString& archivePath, const QString& appFolder,
-                                                   const CancelCheck& cancelled)
+ArchiveExtractor::Result ArchiveExtractor::unpack(const QString& archivePath, const QString& appFolder,
+                                                  const Options& options, QString* staging)
 {
-    if (!QFileInfo(archivePath).isFile())
+    const QFileInfo archiveInfo(archivePath);
+    if (!archiveInfo.isFile())
         return failed(Failure::Missing, {}, archivePath);
     const QString app = QDir::cleanPath(appFolder);
-    const QFileInfo appInfo(app);
-    const QString parent = appInfo.path();
-    const QString appName = appInfo.fileName();
-    if (appName.isEmpty() || !QDir().mkpath(parent))
+    const QString parent = QFileInfo(app).path();
+    if (QFileInfo(app).fileName().isEmpty() || !QDir().mkpath(parent))
         return failed(Failure::CannotWrite, {}, parent);
-    removeStaleStaging(parent, appName);
+    // What an earlier run of this app left (a kill during an unpack or a switch) goes first.
+    AppFolderSwitch::recover(app);
 
-    QByteArray staging
-        = QFile::encodeName(parent + QLatin1Char('/') + stagingPrefix(appName) + QStringLiteral("XXXXXX"));
-    if (!::mkdtemp(staging.data()))
-        return systemFailure(staging.toStdString(), errno);
-    Fd stagingFd(::open(staging.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int error = 0;
+    const QString stagingPath = AppFolderSwitch::makeStaging(app, &error);
+    if (stagingPath.isEmpty())
+        return systemFailure(parent.toStdString(), error);
+    const QByteArray stagingName = QFile::encodeName(stagingPath);
+    Fd stagingFd(::open(stagingName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (stagingFd.get() < 0) {
-        const int error = errno;
-        ::rmdir(staging.constData());
-        return systemFailure(staging.toStdString(), error);
+        const int openError = errno;
+        ::rmdir(stagingName.constData());
+        return systemFailure(stagingName.toStdString(), openError);
     }
-    // mkdtemp makes it private; it becomes the app folder.
-    ::fchmod(stagingFd.get(), 0755);
 
+    qint64 budget = 0;
+    qint64 keepFree = 0;
+    sizeBounds(stagingFd.get(), archiveInfo.size(), options.limits, &budget, &keepFree);
     Result result;
-    {
+    if (budget <= 0) {
+        result = failed(Failure::DiskFull, {}, QStringLiteral("the free reserve is reached"));
+    } else {
         const Utf8LocaleScope utf8;
         struct archive* archive = archive_read_new();
         archive_read_support_format_all(archive);
@@ -664,19 +665,34 @@ ArchiveExtractor::Result ArchiveExtractor::extract(const QString& archivePath, c
             const char* text = archive_error_string(archive);
             result = failed(Failure::Damaged, {}, text ? QString::fromUtf8(text) : QString());
         } else {
-            result = Unpacker(archive, stagingFd.get(), cancelled).run();
+            result = Unpacker(archive, stagingFd.get(), options.cancelled, budget, keepFree).run();
         }
         archive_read_free(archive);
     }
 
-    if (result.ok() && cancelled && cancelled())
+    if (result.ok() && options.cancelled && options.cancelled())
         result = failed(Failure::Cancelled, {}, {});
-    if (result.ok()) {
-        const int files = result.files;
-        result = moveOver(staging, stagingFd.get(), QFile::encodeName(app));
-        result.files = files;
+    if (!result.ok()) {
+        TreeRemoval::removeTree(stagingPath);
+        return result;
     }
-    TreeRemoval::removeTree(QFile::decodeName(staging));
+    *staging = stagingPath;
+    return result;
+}
+
+ArchiveExtractor::Result ArchiveExtractor::extract(const QString& archivePath, const QString& appFolder,
+                                                   const CancelCheck& cancelled)
+{
+    QString staging;
+    Result result = unpack(archivePath, appFolder, Options { cancelled, {} }, &staging);
+    if (!result.ok())
+        return result;
+    QString detail;
+    if (AppFolderSwitch::commit(staging, appFolder, true, std::nullopt, &detail)
+        != AppFolderSwitch::Outcome::Switched) {
+        TreeRemoval::removeTree(staging);
+        return failed(Failure::CannotWrite, {}, detail);
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "applib/DownloadWorker.h"
 
 #include "applib/AppDownloadTask.h"
+#include "applib/AppFolderSwitch.h"
 #include "applib/AppKind.h"
 #include "applib/AppLauncher.h"
 #include "applib/AppPageCalls.h"
@@ -8,7 +9,7 @@
 #include "applib/DownloadFile.h"
 #include "applib/DownloadScheduler.h"
 #include "applib/PathClaims.h"
-#include "applib/VersionRecords.h"
+#include "applib/TreeRemoval.h"
 #include "platform/Trace.h"
 
 #include <QDir>
@@ -17,18 +18,20 @@
 namespace applib {
 
 DownloadWorker::DownloadWorker(AppFolders folders, PathClaims& claims, AppLauncher& launcher, Send send,
-                               int retryDelayMs, int monitorEndWaitMs)
+                               int retryDelayMs, int monitorEndWaitMs, ArchiveExtractor::Limits limits)
     : m_folders(std::move(folders))
     , m_claims(claims)
     , m_launcher(launcher)
     , m_send(std::move(send))
     , m_retryDelayMs(retryDelayMs)
     , m_monitorEndWaitMs(monitorEndWaitMs)
+    , m_limits(limits)
 {
 }
 
 void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) const
 {
+    QString lastWord;
     try {
         if (task.waitForRelease()) {
             // The fields as they are now hold for the whole run, also if a new request changes
@@ -39,7 +42,7 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
                                       m_folders.appFolder(task.kind(), entry.Id) };
             if (m_claims.claim(paths, [&task] { return task.stopRequested(); })) {
                 try {
-                    install(task, entry);
+                    lastWord = install(task, entry);
                 } catch (...) {
                     m_claims.release(paths);
                     throw;
@@ -53,13 +56,15 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
     task.stopMonitor(m_monitorEndWaitMs);
     scheduler.leave(&task);
     task.finish();
+    // The page hears the outcome once the task is idle: a page that asks again on
+    // uploadSuccess finds the task free and gets a new run.
+    if (!lastWord.isEmpty())
+        m_send(task, lastWord);
 }
 
-void DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
+QString DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
 {
     const int kind = task.kind();
-    if (task.removeFolderFirst())
-        AppFolders::RemoveAppFolder(m_folders.appFolder(kind, entry.Id));
     task.setState(TaskState::Downloading);
     QDir().mkpath(m_folders.kindFolder(kind));
     const QString archive = m_folders.archivePath(kind, entry.Name);
@@ -69,42 +74,60 @@ void DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
     DownloadResult result = DownloadResult::Stopped;
     for (;;) {
         if (!task.waitWhilePaused())
-            return;
+            return {};
         result = DownloadFile(task.download, entry.DownloadUrl, archive, entry.VersionString);
         if (result != DownloadResult::Failed)
             break;
         if (!task.sleepFor(m_retryDelayMs))
-            return;
+            return {};
     }
     if (result != DownloadResult::Completed) {
         platform::Trace::event(QStringLiteral("applib-download-stopped"),
                                task.id() + QLatin1Char(' ') + QString::number(task.download.lastError.load()));
-        return;
+        return {};
     }
 
     task.setState(TaskState::Unpacking);
     if (!task.waitWhilePaused())
-        return;
-    const ArchiveExtractor::Result unpacked = ArchiveExtractor::extract(archive, m_folders.appFolder(kind, entry.Id),
-                                                                        [&task] { return task.stopRequested(); });
+        return {};
+    const QString appFolder = m_folders.appFolder(kind, entry.Id);
+    QString staging;
+    ArchiveExtractor::Result unpacked = ArchiveExtractor::unpack(
+        archive, appFolder, ArchiveExtractor::Options { [&task] { return task.stopRequested(); }, m_limits }, &staging);
     // Whole or failed, the archive has served: a retry downloads it afresh.
     QFile::remove(archive);
     task.stopMonitor(m_monitorEndWaitMs);
-    if (task.stopRequested())
-        return;
+    const bool installer = kind == AppKind::kApplib && entry.Id == QLatin1String("26");
+    if (unpacked.ok() && task.stopRequested())
+        unpacked.failure = ArchiveExtractor::Failure::Cancelled;
+    if (unpacked.ok()) {
+        // The new version replaces the old one only now that it is whole, with its record (the
+        // runtime installer keeps none): a reinstall replaces the folder, an update keeps the
+        // app's own files. Until here the installed version stays and runs.
+        std::optional<AppFolderSwitch::Record> record;
+        if (!installer)
+            record = AppFolderSwitch::Record { kind, entry.Id, entry.VersionString };
+        QString detail;
+        const AppFolderSwitch::Outcome outcome
+            = AppFolderSwitch::commit(staging, appFolder, !task.replaceFolder(), record, &detail);
+        if (outcome != AppFolderSwitch::Outcome::Switched) {
+            TreeRemoval::removeTree(staging);
+            unpacked.failure = outcome == AppFolderSwitch::Outcome::CannotRecord
+                ? ArchiveExtractor::Failure::CannotRecord
+                : ArchiveExtractor::Failure::CannotWrite;
+            unpacked.detail = detail;
+        }
+    }
+    if (unpacked.failure == ArchiveExtractor::Failure::Cancelled)
+        return {};
     if (!unpacked.ok()) {
         platform::Trace::event(QStringLiteral("applib-unpack-failed"),
                                task.id() + QLatin1Char(' ') + unpacked.entry + QLatin1Char(' ') + unpacked.detail);
-        m_send(task, AppPageCalls::errorMsg(unpacked.message()));
-        return;
+        return AppPageCalls::errorMsg(unpacked.message());
     }
-
-    const bool installer = kind == AppKind::kApplib && entry.Id == QLatin1String("26");
     if (installer)
         m_launcher.RunAppExecutable(entry.Id, entry.ExeFileName, QString());
-    else if (!VersionRecords::RecordVersion(m_folders.dataDir(), kind, entry.Id, entry.VersionString))
-        platform::Trace::event(QStringLiteral("applib-record-failed"), task.id());
-    m_send(task, AppPageCalls::uploadSuccess(entry.Id));
+    return AppPageCalls::uploadSuccess(entry.Id);
 }
 
 } // namespace applib

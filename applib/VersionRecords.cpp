@@ -66,7 +66,11 @@ bool VersionRecords::RecordVersion(const QString& dataDir, int kind, const QStri
 
     QList<QPair<QString, QString>> list;
     Json::Value root;
-    if (readRecordFile(path, &root) && root.isObject()) {
+    const bool readable = readRecordFile(path, &root) && root.isObject();
+    // A record we cannot read is not overwritten unseen: it is kept beside the new one.
+    if (!readable)
+        platform::AtomicFile::keepAside(path);
+    if (readable) {
         const Json::Value& records = root["SoftVersionList"];
         if (records.isArray()) {
             for (const Json::Value& record : records) {

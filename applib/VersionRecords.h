@@ -13,7 +13,8 @@ class VersionRecords
 public:
     // Stores the version of a freshly installed app: its entry is replaced in place (other
     // entries keep their order and values), or appended when the Id is new. Only "Id" and
-    // "Version" are carried; a missing or unreadable file counts as an empty list. Written
+    // "Version" are carried; a missing or unreadable file counts as an empty list (an unreadable
+    // one is first kept aside as "<name>.unreadable", see platform::AtomicFile). Written
     // compactly (sorted members, no blanks, one line feed) and atomically, so a crash leaves
     // the old file whole. Writers in this process are serialised, so two installs finishing at
     // once are both recorded. False when the file could not be written.

@@ -1,6 +1,7 @@
 // One app install in a process of its own, for the tests that kill it part-way.
-// Usage: kavren_app_install_probe DATA_DIR URL ID NAME VERSION
-// Prints every page call on a line of its own; exits 0 after uploadSuccess, 1 after errorMsg.
+// Usage: kavren_app_install_probe DATA_DIR URL ID NAME VERSION [MODE]
+// MODE is the request mode (0 install, the default; 2 update; 4 reinstall). Prints every page
+// call on a line of its own; exits 0 after uploadSuccess, 1 after errorMsg.
 #include "applib/AppLibrary.h"
 #include "applib/AppLibraryHost.h"
 #include "platform/DesktopOpener.h"
@@ -11,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -51,8 +53,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s DATA_DIR URL ID NAME VERSION\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s DATA_DIR URL ID NAME VERSION [MODE]\n", argv[0]);
         return 64;
     }
     platform::NoDesktopOpener desktop;
@@ -66,6 +68,6 @@ int main(int argc, char** argv)
     entry.Name = QString::fromUtf8(argv[4]);
     entry.VersionString = QString::fromUtf8(argv[5]);
     entry.ExeFileName = QStringLiteral("tool");
-    library.RequestApp(entry, applib::AppLibrary::Install, 1);
+    library.RequestApp(entry, argc == 7 ? std::atoi(argv[6]) : applib::AppLibrary::Install, 1);
     return host.waitForResult();
 }

@@ -211,17 +211,22 @@ TEST_F(Library, AReusedTaskReportsItsOwnRequestAndCountsSpeedFromItsOwnStart)
     const AppEntry update = serve(QStringLiteral("1"), appArchive("2.0", 4 * 1024 * 1024), QStringLiteral("2.0"));
     throttle(QStringLiteral("1"), 256 * 1024);
     apps.RequestApp(update, AppLibrary::Update, 1);
-    ASSERT_TRUE(waitUntil(
-        [&] { return m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size() >= before + 4; }, 5000));
+    // The reports of this run that give a speed (the first ones only say it is waiting).
+    const QRegularExpression speed(QStringLiteral("%  (\\d+) k/s'\\)$"));
+    const auto speeds = [&] {
+        QList<int> found;
+        for (const QString& report : m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).mid(before)) {
+            const QRegularExpressionMatch match = speed.match(report);
+            if (match.hasMatch())
+                found.append(match.captured(1).toInt());
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return speeds().size() >= 3; }, 5000)) << "no speed was reported";
     // At 256 KiB/s and a report every 100 ms, no report of this run can show thousands of
     // KiB: that would be the first run's count taken as this run's progress.
-    const QRegularExpression speed(QStringLiteral("%  (\\d+) k/s'\\)$"));
-    for (const QString& report : m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).mid(before)) {
-        const QRegularExpressionMatch match = speed.match(report);
-        if (match.hasMatch()) {
-            EXPECT_LT(match.captured(1).toInt(), 1000) << report.toStdString();
-        }
-    }
+    for (int kib : speeds())
+        EXPECT_LT(kib, 1000);
 
     apps.ControlDownload(QStringLiteral("1"), 5, 1);
     EXPECT_TRUE(m_host.sent(QStringLiteral("cancelLoad('1','2')"))) << "the update's load type, not the install's";
@@ -440,7 +445,7 @@ TEST_F(Library, AFailedUpdateLeavesTheInstalledVersionWholeAndRunnable)
     EXPECT_TRUE(waitUntil([&] { return !platform::Process::isRunning(launched[0].toLongLong()); }, 3000));
 }
 
-TEST_F(Library, AListRequestsEveryAppOrNoneWhenItsShapeIsWrong)
+TEST_F(Library, AListRequestsItsElementsUpToAMalformedOneThenShowsTheNotice)
 {
     AppLibrary& apps = library();
     const AppEntry a = serve(QStringLiteral("11"), appArchive("a"));
@@ -448,41 +453,160 @@ TEST_F(Library, AListRequestsEveryAppOrNoneWhenItsShapeIsWrong)
     apps.InstallFromList(QStringLiteral("not json"), 0, 1);
     apps.InstallFromList(QStringLiteral("{\"softArray\":[]}"), 0, 1);
     EXPECT_TRUE(m_host.notices().isEmpty());
-    const QString wrong = QStringLiteral("{\"softArray\":[{\"Id\":\"11\",\"Name\":\"a\",\"ExeFileName\":\"tool\","
-                                         "\"DownloadUrl\":\"%1\",\"VersionString\":\"1\"},{\"Id\":[1]}]}")
-                              .arg(a.DownloadUrl);
-    apps.InstallFromList(wrong, 0, 1);
-    EXPECT_EQ(m_host.notices(), QStringList { AppLibrary::listParseFailureText() });
     apps.InstallFromList(QStringLiteral("{\"softArray\":\"x\"}"), 0, 1);
-    EXPECT_EQ(m_host.notices().size(), 2);
-    EXPECT_EQ(apps.taskState(QStringLiteral("11"), 1), TaskState::Idle) << "a list that failed requested something";
+    EXPECT_EQ(m_host.notices(), QStringList { AppLibrary::listParseFailureText() });
 
-    const QString list = QStringLiteral("{\"softArray\":[{\"Id\":\"11\",\"Name\":\"a\",\"ExeFileName\":\"tool\","
-                                        "\"DownloadUrl\":\"%1\",\"VersionString\":\"1\"},{\"Id\":\"12\",\"Name\":\"b\","
-                                        "\"ExeFileName\":\"tool\",\"DownloadUrl\":\"%2\",\"VersionString\":2}]}")
-                             .arg(a.DownloadUrl, b.DownloadUrl);
-    apps.InstallFromList(list, 0, 1);
+    // The element before the malformed one is requested; the one after it is not.
+    const QString wrong
+        = QStringLiteral("{\"softArray\":[{\"Id\":\"11\",\"Name\":\"a\",\"ExeFileName\":\"tool\","
+                         "\"DownloadUrl\":\"%1\",\"VersionString\":\"1\"},{\"Id\":[1]},"
+                         "{\"Id\":\"12\",\"Name\":\"b\",\"ExeFileName\":\"tool\",\"DownloadUrl\":\"%2\"}]}")
+              .arg(a.DownloadUrl, b.DownloadUrl);
+    apps.InstallFromList(wrong, 0, 1);
+    EXPECT_EQ(m_host.notices().size(), 2);
     EXPECT_TRUE(installed(QStringLiteral("11")));
+    EXPECT_EQ(apps.taskState(QStringLiteral("12"), 1), TaskState::Idle);
+    EXPECT_TRUE(m_service.ranges("12.rar").empty()) << "an element after the malformed one was requested";
+
+    const QString list = QStringLiteral("{\"softArray\":[{\"Id\":\"12\",\"Name\":\"b\","
+                                        "\"ExeFileName\":\"tool\",\"DownloadUrl\":\"%1\",\"VersionString\":2}]}")
+                             .arg(b.DownloadUrl);
+    apps.InstallFromList(list, 0, 1);
     EXPECT_TRUE(installed(QStringLiteral("12")));
     // Recorded in the order the installs finished; the number became text.
     EXPECT_NE(records().find("{\"Id\":\"11\",\"Version\":\"1\"}"), std::string::npos) << records();
     EXPECT_NE(records().find("{\"Id\":\"12\",\"Version\":\"2\"}"), std::string::npos) << records();
 }
 
-TEST_F(Library, UnsafeNamesFromThePageAreIgnored)
+struct BadNamesCase
+{
+    const char* name;
+    const char* id;
+    const char* appName;
+    const char* exeFileName;
+};
+
+void PrintTo(const BadNamesCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const BadNamesCase kBadNames[] = {
+    { "EmptyId", "", "a", "tool" },
+    { "DotDotId", "..", "a", "tool" },
+    { "IdWithASlash", "../Applib", "a", "tool" },
+    { "IdOfTheLibrarysOwnNames", ".5.unpacking-AbC123", "a", "tool" },
+    { "IdWithALineBreak", "5\n", "a", "tool" },
+    { "EmptyName", "5", "", "tool" },
+    { "NameLeavingTheFolder", "5", "../../evil", "tool" },
+    { "EmptyExeFileName", "5", "a", "" },
+    { "ExeFileNameLeavingTheFolder", "5", "a", "../../tool" },
+};
+
+class BadNames : public Library, public ::testing::WithParamInterface<BadNamesCase>
+{
+};
+
+TEST_P(BadNames, AreRefusedWithErrorMsgBeforeAnythingTouchesTheDisk)
 {
     AppLibrary& apps = library();
-    QDir().mkpath(m_data + QStringLiteral("/Applib/5"));
+    FileService::writeFile(appFolder(QStringLiteral("5")) + QStringLiteral("/keep.txt"), "installed");
+    const auto before = FileService::snapshot(m_data);
     AppEntry entry = serve(QStringLiteral("5"), appArchive("1"));
-    for (const char* id : { "", "..", "../Applib" }) {
-        entry.Id = QString::fromLatin1(id);
-        apps.RequestApp(entry, AppLibrary::Reinstall, 1);
-    }
-    entry.Id = QStringLiteral("5");
-    entry.Name = QStringLiteral("../../evil");
-    apps.RequestApp(entry, AppLibrary::Install, 1);
-    EXPECT_TRUE(QFileInfo(m_data + QStringLiteral("/Applib/5")).isDir()) << "a bad Id removed something";
+    entry.Id = QString::fromUtf8(GetParam().id);
+    entry.Name = QString::fromUtf8(GetParam().appName);
+    entry.ExeFileName = QString::fromUtf8(GetParam().exeFileName);
+    apps.RequestApp(entry, AppLibrary::Reinstall, 1);
+    EXPECT_EQ(m_host.scriptTexts(), QStringList { AppPageCalls::errorMsg(AppLibrary::badNamesText()) });
+    EXPECT_EQ(FileService::snapshot(m_data), before);
     EXPECT_TRUE(m_service.ranges("5.rar").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadNames, ::testing::ValuesIn(kBadNames),
+                         [](const ::testing::TestParamInfo<BadNamesCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Library, AnIdThatLooksLikeAPatternLeavesOtherAppsUnpacksAlone)
+{
+    AppLibrary& apps = library();
+    // Another app's unpack in progress, as its staging folder stands beside the app folders.
+    const QString otherUnpack = m_data + QStringLiteral("/Applib/.5.unpacking-AbC123");
+    FileService::writeFile(otherUnpack + QStringLiteral("/half.bin"), "being written");
+    apps.RequestApp(serve(QStringLiteral("*"), appArchive("1")), AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("*")));
+    EXPECT_EQ(FileService::readFile(otherUnpack + QStringLiteral("/half.bin")), "being written");
+    EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("*")) + QStringLiteral("/version.txt")), "1");
+}
+
+TEST_F(Library, AnArchiveThatUnpacksBeyondTheBoundFailsAndLeavesNothing)
+{
+    applib::AppLibraryOptions options;
+    options.unpackLimits.minimumBound = 1024 * 1024;
+    AppLibrary& apps = library(options);
+    // 8 MiB of zeros pack into a few kilobytes: far beyond 20 times the archive.
+    const std::string bomb = testsupport::makeArchive(
+        ArchiveFormat::Zip,
+        { ArchiveItem::file("tool", "x", 0755), ArchiveItem::file("zeros", std::string(8 << 20, '\0')) });
+    ASSERT_LT(bomb.size() * 20, 1024u * 1024u);
+    apps.RequestApp(serve(QStringLiteral("6"), bomb), AppLibrary::Install, 1);
+    ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("软件包解压后过大，已停止安装")), 20000))
+        << m_host.scriptTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("6"))));
+    EXPECT_FALSE(QFileInfo::exists(m_data + QStringLiteral("/DownLoadAppInfo.json")));
+    EXPECT_EQ(
+        QDir(m_data + QStringLiteral("/Applib")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+TEST_F(Library, AReinstallWhoseDownloadFailsKeepsTheInstalledVersion)
+{
+    AppLibrary& apps = library();
+    const AppEntry entry = serve(QStringLiteral("4"), appArchive("1"));
+    apps.RequestApp(entry, AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("4")));
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 2000));
+    const auto before = FileService::snapshot(appFolder(QStringLiteral("4")));
+
+    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/4.rar","status":404})"));
+    apps.RequestApp(entry, AppLibrary::Reinstall, 1);
+    EXPECT_TRUE(waitUntil([&] { return m_service.ranges("4.rar").size() == 2; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 3000));
+    EXPECT_EQ(FileService::snapshot(appFolder(QStringLiteral("4"))), before) << "the installed version is gone";
+    EXPECT_EQ(records(), "{\"SoftVersionList\":[{\"Id\":\"4\",\"Version\":\"1.0\"}]}\n");
+}
+
+TEST_F(Library, ThePageHearsUploadSuccessOnceTheTaskIsFreeToRunAgain)
+{
+    AppLibrary& apps = library();
+    std::atomic<int> stateAtSuccess { -1 };
+    m_host.observeScripts([&](const QString& script) {
+        if (script == AppPageCalls::uploadSuccess(QStringLiteral("5")))
+            stateAtSuccess = static_cast<int>(apps.taskState(QStringLiteral("5"), 1));
+    });
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("5")));
+    EXPECT_EQ(stateAtSuccess.load(), static_cast<int>(TaskState::Idle));
+}
+
+TEST_F(Library, AVersionRecordThatCannotBeWrittenFailsTheInstallAndKeepsTheOldVersion)
+{
+    AppLibrary& apps = library();
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), AppLibrary::Install, 1);
+    ASSERT_TRUE(installed(QStringLiteral("5")));
+    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("5"), 1) == TaskState::Idle; }, 2000));
+    const auto before = FileService::snapshot(appFolder(QStringLiteral("5")));
+    // A folder where the record file goes: no write can replace it.
+    const QString record = m_data + QStringLiteral("/DownLoadAppInfo.json");
+    ASSERT_TRUE(QFile::rename(record, record + QStringLiteral(".saved")));
+    ASSERT_TRUE(QDir().mkpath(record));
+
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("2"), QStringLiteral("2.0")), AppLibrary::Update, 1);
+    ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("无法保存软件版本记录，安装失败")), 20000))
+        << m_host.scriptTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('5')")).size(), 1);
+    EXPECT_EQ(FileService::snapshot(appFolder(QStringLiteral("5"))), before);
+    EXPECT_EQ(
+        QDir(m_data + QStringLiteral("/Applib")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("5") });
 }
 
 TEST_F(Library, TheInstalledRuntimeInstallerAsksBeforeRunningAgain)

@@ -16,6 +16,7 @@
 
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -261,6 +262,44 @@ TEST_F(Unpacking, ACancelLeavesNothingAndKeepsTheOldVersion)
     const ArchiveExtractor::Result result = ArchiveExtractor::extract(
         archive(testsupport::makeArchive(ArchiveFormat::Zip, someFiles())), appFolder(), [] { return true; });
     EXPECT_EQ(result.failure, Failure::Cancelled);
+    EXPECT_EQ(FileService::snapshot(appFolder()), before);
+    EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList { QStringLiteral("5") });
+}
+
+TEST_F(Unpacking, NothingFromAnArchiveIsWritableByOthers)
+{
+    ArchiveItem shared = ArchiveItem::folder("shared/");
+    shared.mode = 0777;
+    const std::string bytes = testsupport::makeArchive(
+        ArchiveFormat::Tar,
+        { shared, ArchiveItem::file("shared/open.txt", "x", 0666), ArchiveItem::file("tool", "y", 0777) });
+    const ArchiveExtractor::Result result = ArchiveExtractor::extract(archive(bytes), appFolder());
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    for (const char* name : { "/shared", "/shared/open.txt", "/tool" }) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(appFolder() + QLatin1String(name)).constData(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << name << " mode " << std::oct << (st.st_mode & 07777);
+        EXPECT_NE(st.st_mode & S_IRUSR, 0u) << name;
+    }
+    EXPECT_NE(QFileInfo(appFolder() + QStringLiteral("/tool")).permissions() & QFileDevice::ExeOther, 0);
+}
+
+TEST_F(Unpacking, AnUnpackThatWouldEatTheFreeReserveFailsAsDiskFullAndLeavesNothing)
+{
+    installOldVersion();
+    const auto before = FileService::snapshot(appFolder());
+    ArchiveExtractor::Options options;
+    // A reserve as large as the whole file system: no byte may be written.
+    options.limits.keepFreeFraction = 1.0;
+    options.limits.keepFreeCap = std::numeric_limits<qint64>::max();
+    QString staging;
+    const ArchiveExtractor::Result result = ArchiveExtractor::unpack(
+        archive(testsupport::makeArchive(ArchiveFormat::Zip, someFiles())), appFolder(), options, &staging);
+    EXPECT_EQ(result.failure, Failure::DiskFull);
+    EXPECT_TRUE(staging.isEmpty());
     EXPECT_EQ(FileService::snapshot(appFolder()), before);
     EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList { QStringLiteral("5") });

@@ -135,6 +135,7 @@ std::string FileService::readFile(const QString& path)
 
 void FileService::writeFile(const QString& path, const std::string& content)
 {
+    QDir().mkpath(QFileInfo(path).path());
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }

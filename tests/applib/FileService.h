@@ -51,6 +51,7 @@ public:
     std::vector<std::string> logLines() const;
 
     static std::string readFile(const QString& path);
+    // Creates the folders on the way.
     static void writeFile(const QString& path, const std::string& content);
     static bool exists(const QString& path);
     // Everything under a folder: relative path → kind and content (links: their target; files:

@@ -6,6 +6,8 @@ namespace testsupport {
 
 void RecordingHost::runCatalogueScript(const QString& script)
 {
+    if (m_observer)
+        m_observer(script);
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_scripts.push_back({ script, std::chrono::steady_clock::now() });
 }

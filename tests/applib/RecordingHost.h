@@ -41,6 +41,10 @@ public:
     void setUserCoins(const QString& coinText) override;
     void runOnPageThread(std::function<void()> task) override;
 
+    // Called with each page call as it is made, on the caller's thread (set before the library
+    // starts working).
+    void observeScripts(std::function<void(const QString&)> observer) { m_observer = std::move(observer); }
+
     // Answers for the next questions, in order; "cancel" when none is left.
     void answer(std::initializer_list<bool> answers);
 
@@ -59,6 +63,7 @@ public:
     bool waitForScript(const QString& script, int ms) const;
 
 private:
+    std::function<void(const QString&)> m_observer;
     mutable std::mutex m_mutex;
     std::vector<Script> m_scripts;
     QStringList m_questions;

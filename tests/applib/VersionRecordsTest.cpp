@@ -24,6 +24,7 @@ struct RecordCase
     const char* id;
     const char* version;
     const char* after;
+    bool keptAside = false; // the file before is kept as "<name>.unreadable"
 };
 
 void PrintTo(const RecordCase& row, std::ostream* out)
@@ -40,8 +41,8 @@ const RecordCase kRecordCases[] = {
     { "AppendsANewId", R"({"SoftVersionList":[{"Id":"3","Version":"1.0"}]})", 1, "5", "1.2",
       "{\"SoftVersionList\":[{\"Id\":\"3\",\"Version\":\"1.0\"},{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n" },
     { "MissingFile", nullptr, 1, "5", "1.2", "{\"SoftVersionList\":[{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n" },
-    { "MalformedFile", "{\"SoftVersionList\":[{\"Id\":\"3\"", 1, "5", "1.2",
-      "{\"SoftVersionList\":[{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n" },
+    { "MalformedFileIsKeptAside", "{\"SoftVersionList\":[{\"Id\":\"3\"", 1, "5", "1.2",
+      "{\"SoftVersionList\":[{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n", true },
     { "ListOfTheWrongShape", R"({"SoftVersionList":[7,"x",{"Id":3,"Version":1.5}]})", 1, "5", "1.2",
       "{\"SoftVersionList\":[{\"Id\":\"3\",\"Version\":\"1.5\"},{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n" },
     { "SecondKindHasItsOwnFile", nullptr, 2, "9", "3.1",
@@ -64,6 +65,10 @@ TEST_P(RecordVersion, WritesTheCompactRecordFile)
     ASSERT_TRUE(
         VersionRecords::RecordVersion(dir.path(), row.kind, QString::fromUtf8(row.id), QString::fromUtf8(row.version)));
     EXPECT_EQ(FileService::readFile(file), row.after);
+    if (row.keptAside)
+        EXPECT_EQ(FileService::readFile(file + QStringLiteral(".unreadable")), row.before);
+    else
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".unreadable")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordVersion, ::testing::ValuesIn(kRecordCases),
