@@ -71,7 +71,15 @@ Json::Value userInfo(const Json::Value& user, const std::string& origin)
     Json::Value info(Json::objectValue);
     info["userInfo"]["Data"] = data;
     info["msgList"] = user["messages"].isArray() ? user["messages"] : Json::Value(Json::arrayValue);
-    info["userRight"] = user["userRights"].isArray() ? user["userRights"] : Json::Value(Json::arrayValue);
+    // Links of the rights: a path of this service becomes a full address, as the head image's.
+    Json::Value rights(Json::arrayValue);
+    for (Json::Value right : user["userRights"]) {
+        const std::string link = right["LinkUrl"].asString();
+        if (link.rfind('/', 0) == 0)
+            right["LinkUrl"] = origin + link;
+        rights.append(right);
+    }
+    info["userRight"] = rights;
     return info;
 }
 

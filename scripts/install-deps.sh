@@ -11,7 +11,7 @@ packages=(
   libarchive-tools
   googletest libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick curl procps trayer strace
-  openssl clang-format
+  openssl clang-format libglib2.0-bin
 )
 
 missing=()

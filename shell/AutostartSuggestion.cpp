@@ -25,9 +25,16 @@ QString AutostartSuggestion::commandFor(const QString& updaterPath)
     for (const QChar c : updaterPath) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
+        // '%' starts a field code; a plain one is written twice.
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
         quoted += c;
     }
-    return QLatin1Char('"') + quoted + QStringLiteral("\" /start");
+    const QString command = QLatin1Char('"') + quoted + QStringLiteral("\" /start");
+    // The desktop looks for the program under its name as written, before "%%" becomes "%":
+    // a program whose path holds a '%' is started through env, which gets the path as its
+    // argument after the expansion.
+    return updaterPath.contains(QLatin1Char('%')) ? QStringLiteral("env ") + command : command;
 }
 
 void AutostartSuggestion::start()

@@ -33,7 +33,8 @@ public:
     void run();
 
     // The entry's command for the updater at `updaterPath`: the path in quotes, then " /start".
-    // Characters the desktop's command syntax reserves inside quotes are escaped.
+    // Characters the desktop's command syntax reserves inside quotes are escaped, '%' is
+    // doubled, and a path holding '%' is started through "env".
     static QString commandFor(const QString& updaterPath);
 
 private:

@@ -488,8 +488,23 @@ void CPelmoraDlg::closeToTray()
     }
 }
 
+bool CPelmoraDlg::raiseIfOpen(QWidget* dialog, const QString& name)
+{
+    // A menu item whose dialog is on screen already (the tray menu stays reachable while it
+    // is) brings that dialog forward and does nothing else: a second run of it would find the
+    // first one's answer unset, or take its browser away.
+    if (!dialog || !dialog->isVisible())
+        return false;
+    dialog->raise();
+    dialog->activateWindow();
+    platform::Trace::event(QStringLiteral("dialog-raised"), name);
+    return true;
+}
+
 void CPelmoraDlg::confirmExit()
 {
+    if (raiseIfOpen(m_confirm, QStringLiteral("confirm")))
+        return;
     m_confirm->setLines(QStringLiteral("退出Kavren工具箱,"), QStringLiteral("工具箱内软件也将同时关闭"),
                         QStringLiteral("请保存相关数据后点击“确定”正常退出"));
     m_confirm->DoModal();
@@ -501,10 +516,12 @@ void CPelmoraDlg::confirmExit()
 
 void CPelmoraDlg::confirmLogOut()
 {
+    if (raiseIfOpen(m_confirm, QStringLiteral("confirm")))
+        return;
     m_confirm->setLines(QStringLiteral("注销Kavren工具箱,"), QStringLiteral("工具箱内软件也将同时关闭"),
                         QStringLiteral("请保存相关数据后点击“确定”正常注销"));
     m_confirm->DoModal();
-    if (m_confirm->resultText() == QLatin1String("cancel"))
+    if (m_confirm->resultText() != QLatin1String("ok"))
         return;
     m_tray->remove();
     // The next start shows the login window instead of logging in by itself.
@@ -515,14 +532,17 @@ void CPelmoraDlg::confirmLogOut()
 
 void CPelmoraDlg::clearCache()
 {
+    if (raiseIfOpen(m_cacheNotice, QStringLiteral("clear-cache")))
+        return;
     // The cache is in use now: it goes at the next start, before the browsers open it.
     platform::AtomicFile::write(platform::DataDir::file(QStringLiteral("clrCache.txt")), "true");
     widgets::CNoticeTwoSelect notice;
+    m_cacheNotice = &notice;
     notice.setText(QStringLiteral("\n  缓存清理将在下次重启时候生效。"));
     notice.DoModal();
 }
 
-void CPelmoraDlg::openSettings()
+CSystemSetWnd& CPelmoraDlg::settings()
 {
     if (!m_settings) {
         m_settings = std::make_unique<CSystemSetWnd>(
@@ -533,8 +553,21 @@ void CPelmoraDlg::openSettings()
             },
             m_dpiScale, this);
     }
+    return *m_settings;
+}
+
+void CPelmoraDlg::openSettings()
+{
+    if (raiseIfOpen(m_settings.get(), QStringLiteral("settings")))
+        return;
+    CSystemSetWnd& window = settings();
     m_nav.settingsOpening();
-    m_settings->runModal();
+    window.runModal();
+}
+
+QUrl CPelmoraDlg::userRightsFallback()
+{
+    return QUrl(platform::ServiceConfig::supportSite()).resolved(QUrl(QStringLiteral("/page/15")));
 }
 
 void CPelmoraDlg::openUserRight(const QString& name)
@@ -542,7 +575,7 @@ void CPelmoraDlg::openUserRight(const QString& name)
     const session::CurrentUser user = m_sharedUser.get();
     for (const session::UserRight& right : user.userRights) {
         if (right.name == name)
-            m_os.desktop->openUrl(QUrl(right.linkUrl));
+            m_os.desktop->openWebAddress(right.linkUrl.isEmpty() ? userRightsFallback() : QUrl(right.linkUrl));
     }
 }
 
@@ -774,6 +807,8 @@ void CPelmoraDlg::showMessageCentre()
 
 void CPelmoraDlg::runMessageCentre()
 {
+    if (raiseIfOpen(m_messageCentre.get(), QStringLiteral("message-centre")))
+        return;
     if (!m_messageCentre)
         m_messageCentre = std::make_unique<CMySysMoreNews>(browserRuntime(), m_dpiScale, this);
     m_messageCentre->runModal();

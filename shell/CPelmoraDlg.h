@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -125,16 +126,21 @@ public:
     void closeToTray();
     void confirmExit();
     void confirmLogOut();
+    // The menu items with a dialog of their own; while that dialog is open they only raise it.
     void clearCache();
     void openSettings();
-    // Opens the links of the user's rights of that name in the default browser.
+    // The settings object, for the whole run (created the first time it is needed, so a page
+    // can save settings before the window was ever opened).
+    CSystemSetWnd& settings();
+    // Opens the links of the user's rights of that name in the default browser: every matching
+    // entry opens one, an empty link the support site's page 15.
     void openUserRight(const QString& name);
+    static QUrl userRightsFallback();
     // The two menus, each built anew for one showing; the caller owns it.
     QMenu* buildTrayMenu();
     QMenu* buildMainMenu();
     // Runs a menu built above at that point until an item is chosen or it is dismissed.
     static void runMenu(QMenu* menu, const QPoint& at);
-    CSystemSetWnd* settingsWindow() const { return m_settings.get(); }
     // The catalogue's apps: downloads, installs, launches (exists once the pages do).
     applib::AppLibrary* appLibrary() const { return m_appLibrary.get(); }
     // The command the desktop's autostart entry runs: the updater beside the programs.
@@ -179,6 +185,8 @@ private:
     void openChildWindow();
     void startTimersAndTray();
     void keepAndAutoLogin();
+    // Raises the dialog and answers true when it is on screen.
+    bool raiseIfOpen(QWidget* dialog, const QString& name);
     int px(int pixels) const;
 
     platform::OsServices m_os;
@@ -226,6 +234,7 @@ private:
 
     std::unique_ptr<TrayIcon> m_tray;
     widgets::CNoticeTwoSelect2* m_confirm = nullptr;
+    QPointer<QWidget> m_cacheNotice;
     std::unique_ptr<CSystemSetWnd> m_settings;
     std::unique_ptr<Reminders> m_reminders;
     std::unique_ptr<AutostartSuggestion> m_autostartSuggestion;

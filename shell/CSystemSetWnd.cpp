@@ -115,6 +115,10 @@ void CSystemSetWnd::bind()
 void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
                                  const QString& tipCheck)
 {
+    // Saved while the window is closed (a page may save at any time): the switches and the
+    // accounts are read first, so the save starts from what the files hold now.
+    if (!isVisible())
+        readSwitches();
     const bool startWithDesktop = autostart == QLatin1String("1");
     setAutostart(startWithDesktop);
     account::UserSettings settings(m_dataDir + QStringLiteral("/UserInfo.ini"));

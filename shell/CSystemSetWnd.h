@@ -49,6 +49,7 @@ public:
     // The page has loaded for the first time since the window opened: hands it the switches.
     void bind();
     // The page's save: applies the four choices ("1" on), writes the files, closes the window.
+    // While the window is closed it reads the switches and accounts first.
     void saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
                       const QString& tipCheck);
 

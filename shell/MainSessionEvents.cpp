@@ -2,6 +2,7 @@
 
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
+#include "platform/Trace.h"
 #include "session/SessionRecord.h"
 
 namespace shell {
@@ -25,6 +26,7 @@ void MainSessionEvents::onBadMember()
 {
     if (m_badMemberNotice.exchange(true))
         return;
+    platform::Trace::event(QStringLiteral("bad-member-notice"));
     m_mainWindow.post(platform::msg::kSessionBadMember);
 }
 

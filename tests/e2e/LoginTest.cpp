@@ -325,14 +325,18 @@ TEST_F(LoginTest, HostileSessionPeerNeitherEndsNorFloodsTheShell)
     m_service->post(
         QStringLiteral("control/session/push"),
         QStringLiteral("{\"phone\":\"%1\",\"messages\":[{\"Title\":\"after-the-flood\"}]}").arg(kPhone).toUtf8());
-    // The push arrives while the one notice is still on screen.
+    // The push arrives while the one notice is still on screen. The session handles commands in
+    // order, so once the push is through, every bad command before it has been handled: one
+    // notice for all of them.
     EXPECT_FALSE(m_staged.trace().waitFor({ "push-messages", "after-the-flood" }, 15000).empty());
     auto notice = m_staged.prompts().next(10000);
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->has("发送数据失败，请检查网络连接是否正常.")) << notice->json;
+    std::size_t notices = 0;
+    for (const std::string& line : m_staged.trace().lines())
+        notices += line.find("bad-member-notice") != std::string::npos;
+    EXPECT_EQ(notices, 1u) << "one notice at a time, not one per command";
     m_staged.prompts().answer(*notice, "ok");
-    QThread::msleep(300);
-    EXPECT_LE(m_staged.prompts().all().size(), 2u) << "one notice at a time, not one per command";
 
     // A frame that cannot be: the connection is dropped and the shell logs in again by itself.
     QByteArray impossible(4, '\0');

@@ -199,4 +199,33 @@ TEST_F(TrayTest, SettingsSavedFromThePageChangeTheFilesAndTheAutostartEntry)
         << accounts.toStdString();
 }
 
+TEST_F(TrayTest, RightsOpenEveryMatchingLinkAndAnEmptyOneOpensTheSupportPage)
+{
+    startLoggedIn();
+    const QString base = m_session.service().baseUrl();
+    mainMenu(1); // 修改密码: its link is empty
+    EXPECT_TRUE(waitUntil([&] { return !m_session.staged().opened().isEmpty(); }, 10000));
+    mainMenu(2); // 常见问题: two entries of that name
+    EXPECT_TRUE(waitUntil([&] { return m_session.staged().opened().size() >= 3; }, 10000));
+    EXPECT_EQ(m_session.staged().opened(),
+              (QStringList { QStringLiteral(KAVREN_SUPPORT_SITE "page/15"), base + QStringLiteral("Help/Index"),
+                             base + QStringLiteral("Help/Index?part=2") }));
+}
+
+TEST_F(TrayTest, SettingsSavedByAPageBeforeTheWindowWasEverOpenedAreKept)
+{
+    startLoggedIn();
+    const std::size_t from = m_session.mark();
+    ASSERT_TRUE(
+        m_session.runIn(QStringLiteral("RIRororiva/Index"), QStringLiteral("CB_CustomFunction('0','1','1','1',0,5)")));
+    ASSERT_FALSE(trace().waitFor({ "settings-saved 0,1,1,1" }, 10000, from).empty());
+    const QByteArray ini = readFile(QStringLiteral("UserInfo.ini"));
+    EXPECT_TRUE(ini.contains("TipCheck=1")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("CancelRemind=1")) << ini.toStdString();
+    // The saved account is still there, with the choice.
+    const QByteArray accounts = readFile(QStringLiteral("UserInfo.json"));
+    EXPECT_TRUE(accounts.contains("\"account\":\"13800000001\"")) << accounts.toStdString();
+    EXPECT_TRUE(accounts.contains("\"isAutoLogin\":\"1\"")) << accounts.toStdString();
+}
+
 } // namespace

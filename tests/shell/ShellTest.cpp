@@ -1,18 +1,24 @@
 // The shell's logic that needs no login: script-command handlers, the exit routine, the page
 // creation order and the updater's start-up decisions.
+#include "browser/ClientHandler.h"
 #include "browser/ScriptCommandTable.h"
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
 #include "platform/ServiceConfig.h"
 #include "platform/gui/Prompts.h"
 #include "shell/CPelmoraDlg.h"
+#include "shell/CSystemSetWnd.h"
 #include "shell/ShellExit.h"
 #include "tests/support/RecordingDesktop.h"
 #include "updater/CkavrenupApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +120,44 @@ TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
     m_main->onPageLoaded(nullptr, platform::ServiceConfig::pageUrl(QStringLiteral("UserCenter")));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// The tray menu stays reachable while a dialog of the shell is up (a desktop tray talks to the
+// shell over D-Bus, past the dialog's modality). Its items run here from inside that dialog,
+// as they would then.
+TEST_F(ShellCommands, LogoutWhileTheExitQuestionIsUpOnlyRaisesTheQuestion)
+{
+    bool ended = false;
+    m_main->shellExit().setStartRestarter([] {});
+    m_main->shellExit().setEndProcess([&](int) {
+        ended = true;
+        throw std::runtime_error("the shell ended");
+    });
+    QStringList asked;
+    platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
+        asked.append(info.lines.value(0));
+        if (asked.size() == 1)
+            m_main->confirmLogOut(); // 注销 from the tray menu
+        return QStringLiteral("cancel");
+    });
+    m_main->confirmExit();
+    EXPECT_EQ(asked, QStringList { QStringLiteral("退出Kavren工具箱,") });
+    EXPECT_FALSE(ended);
+}
+
+TEST_F(ShellCommands, SettingsChosenAgainWhileOpenKeepTheirPage)
+{
+    shell::CSystemSetWnd& settings = m_main->settings();
+    QPointer<browser::ClientHandler> shown;
+    bool kept = false;
+    QTimer::singleShot(0, &settings, [&] {
+        shown = settings.handler();
+        m_main->openSettings(); // 系统设置 from the tray menu
+        kept = shown && settings.handler() == shown && settings.isVisible();
+        settings.reject();
+    });
+    m_main->openSettings();
+    EXPECT_TRUE(kept) << "the open window's browser was replaced";
 }
 
 TEST(PageOrder, StartPageOneToFourGoesFirst)

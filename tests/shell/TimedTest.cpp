@@ -4,7 +4,16 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemoryAutostart.h"
 
+#include "platform/linux/XdgAutostart.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +148,46 @@ TEST(AutostartCommand, QuotesThePathAndEscapesWhatTheDesktopReserves)
               QStringLiteral("\"/opt/kavren/kavrenup\" /start"));
     EXPECT_EQ(shell::AutostartSuggestion::commandFor(QStringLiteral("/home/a \"b\"/$x/kavrenup")),
               QStringLiteral("\"/home/a \\\"b\\\"/\\$x/kavrenup\" /start"));
+    EXPECT_EQ(shell::AutostartSuggestion::commandFor(QStringLiteral("/home/100%/kavrenup")),
+              QStringLiteral("env \"/home/100%%/kavrenup\" /start"));
+}
+
+// The desktop's own reader of entries (GLib's, through gio) starts the updater from a folder
+// whose name holds everything a shell or the entry syntax treats specially.
+TEST(AutostartCommand, TheDesktopStartsTheUpdaterFromAnAwkwardFolder)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/卖家 \"a\" `b` $c 'd';e|f&g%h\\i");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString updater = folder + QStringLiteral("/kavrenup");
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$KAVREN_TEST_MARKER\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    platform::XdgAutostart entry(QStringLiteral("kavrenbox.desktop"), QStringLiteral("Kavren工具箱"),
+                                 root.path() + QStringLiteral("/config"));
+    const QString command = shell::AutostartSuggestion::commandFor(updater);
+    ASSERT_TRUE(entry.setCommand(command));
+    EXPECT_EQ(entry.command(), command);
+
+    const QString marker = root.path() + QStringLiteral("/marker");
+    QProcess launch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KAVREN_TEST_MARKER"), marker);
+    launch.setProcessEnvironment(env);
+    launch.start(gio, { QStringLiteral("launch"), entry.path() });
+    ASSERT_TRUE(launch.waitForFinished(10000));
+    EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(marker).size() > 0; }, 5000));
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(started.readAll()), updater + QStringLiteral("\n/start\n"));
 }
 
 } // namespace
