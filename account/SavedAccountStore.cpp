@@ -1,9 +1,9 @@
 #include "account/SavedAccountStore.h"
 
 #include "platform/AtomicFile.h"
-#include "session/CompactJson.h"
+#include "platform/CompactJson.h"
+#include "platform/MemberReader.h"
 #include "session/CurrentUser.h"
-#include "session/MemberReader.h"
 
 #include <QFile>
 
@@ -52,7 +52,7 @@ QList<SavedAccount> SavedAccountStore::parse(const QByteArray& fileContent)
 {
     QList<SavedAccount> accounts;
     Json::Value root;
-    if (!session::MemberReader::parse(fileContent, &root))
+    if (!platform::MemberReader::parse(fileContent, &root))
         return accounts;
     const Json::Value& list = root["userinfolist"];
     if (!list.isArray())
@@ -77,7 +77,7 @@ bool SavedAccountStore::isReadable(const QString& path)
         return true;
     Json::Value root;
     return file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize
-        && session::MemberReader::parse(file.readAll(), &root) && root.isObject();
+        && platform::MemberReader::parse(file.readAll(), &root) && root.isObject();
 }
 
 void SavedAccountStore::load()
@@ -166,7 +166,7 @@ bool SavedAccountStore::write(const QList<SavedAccount>& accounts) const
     if (!isReadable(m_path))
         platform::AtomicFile::keepAside(m_path);
     // Passwords may be in it: only the user may read it.
-    return platform::AtomicFile::write(m_path, session::CompactJson::write(root),
+    return platform::AtomicFile::write(m_path, platform::CompactJson::write(root),
                                        platform::AtomicFile::kPrivatePermissions);
 }
 
@@ -191,7 +191,7 @@ QByteArray SavedAccountStore::bindJson(const QList<SavedAccount>& accounts, cons
     }
     Json::Value root(Json::objectValue);
     root["UserInfoList"] = inner;
-    return session::CompactJson::write(root);
+    return platform::CompactJson::write(root);
 }
 
 } // namespace account

@@ -1,13 +1,13 @@
 #include "account/UserInfoReader.h"
 
+#include "platform/MemberReader.h"
 #include "session/CurrentUser.h"
-#include "session/MemberReader.h"
 
 #include <json/json.h>
 
 namespace account {
 
-using session::MemberReader;
+using platform::MemberReader;
 
 namespace {
 

@@ -6,39 +6,49 @@ namespace account {
 
 using platform::ProfileFile;
 
-UserSettings::UserSettings(QString path)
-    : m_path(std::move(path))
+UserSettings::UserSettings(const QString& dataDir)
+    : m_path(dataDir + QLatin1Char('/') + QLatin1String(kFileName))
 {
 }
 
-QString UserSettings::logOut() const
+bool UserSettings::isOn(const QString& section, const QString& key) const
 {
-    return ProfileFile::read(m_path, QStringLiteral("LogOut"), QStringLiteral("LogOut"));
+    return ProfileFile::read(m_path, section, key) == QLatin1String("1");
 }
 
-void UserSettings::setLogOut(const QString& value)
+void UserSettings::setOn(const QString& section, const QString& key, bool on)
 {
-    ProfileFile::write(m_path, QStringLiteral("LogOut"), QStringLiteral("LogOut"), value);
+    ProfileFile::write(m_path, section, key, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString UserSettings::tipCheck() const
+bool UserSettings::logOut() const
 {
-    return ProfileFile::read(m_path, QStringLiteral("SystemSet"), QStringLiteral("TipCheck"));
+    return isOn(QStringLiteral("LogOut"), QStringLiteral("LogOut"));
 }
 
-void UserSettings::setTipCheck(const QString& value)
+void UserSettings::setLogOut(bool on)
 {
-    ProfileFile::write(m_path, QStringLiteral("SystemSet"), QStringLiteral("TipCheck"), value);
+    setOn(QStringLiteral("LogOut"), QStringLiteral("LogOut"), on);
 }
 
-QString UserSettings::cancelRemind() const
+bool UserSettings::tipCheck() const
 {
-    return ProfileFile::read(m_path, QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"));
+    return isOn(QStringLiteral("SystemSet"), QStringLiteral("TipCheck"));
 }
 
-void UserSettings::setCancelRemind(const QString& value)
+void UserSettings::setTipCheck(bool on)
 {
-    ProfileFile::write(m_path, QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"), value);
+    setOn(QStringLiteral("SystemSet"), QStringLiteral("TipCheck"), on);
+}
+
+bool UserSettings::cancelRemind() const
+{
+    return isOn(QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"));
+}
+
+void UserSettings::setCancelRemind(bool on)
+{
+    setOn(QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"), on);
 }
 
 QString UserSettings::pushId(const QString& phone) const

@@ -4,20 +4,25 @@
 
 namespace account {
 
-// The keys of "UserInfo.ini" beside the executable. Every read defaults to "0".
+// "UserInfo.ini" in the data folder. A switch is on when its value is "1"; "0", a missing file
+// or key, and anything else read as off. Switches are written as "1" or "0".
 class UserSettings
 {
 public:
-    explicit UserSettings(QString path);
+    static constexpr const char* kFileName = "UserInfo.ini";
 
-    // "1": the user logged out or was displaced; the next start must not log in automatically.
-    QString logOut() const;
-    void setLogOut(const QString& value);
-    QString tipCheck() const;
-    void setTipCheck(const QString& value);
-    QString cancelRemind() const;
-    void setCancelRemind(const QString& value);
-    // Id of the last pushed message shown to this user (section "<phone>PushID").
+    explicit UserSettings(const QString& dataDir);
+
+    // On: the user logged out or was displaced; the next start must not log in automatically.
+    bool logOut() const;
+    void setLogOut(bool on);
+    // The timed reminders in the tray.
+    bool tipCheck() const;
+    void setTipCheck(bool on);
+    // On: the autostart invitation is not asked.
+    bool cancelRemind() const;
+    void setCancelRemind(bool on);
+    // Id of the last pushed message shown to this user (section "<phone>PushID"), "0" without one.
     QString pushId(const QString& phone) const;
     void setPushId(const QString& phone, const QString& id);
     // Written on every login attempt; nothing reads it.
@@ -26,6 +31,9 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    bool isOn(const QString& section, const QString& key) const;
+    void setOn(const QString& section, const QString& key, bool on);
+
     QString m_path;
 };
 

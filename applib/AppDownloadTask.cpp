@@ -4,7 +4,7 @@
 
 namespace applib {
 
-AppDownloadTask::AppDownloadTask(const AppEntry& entry, int kind)
+AppDownloadTask::AppDownloadTask(const AppEntry& entry, AppKind kind)
     : m_id(entry.Id)
     , m_kind(kind)
     , m_entry(entry)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applib/AppKind.h"
+
 #include "applib/AppEntry.h"
 #include "applib/AsyncDownload.h"
 
@@ -29,13 +31,13 @@ enum class TaskState {
 class AppDownloadTask
 {
 public:
-    AppDownloadTask(const AppEntry& entry, int kind);
+    AppDownloadTask(const AppEntry& entry, AppKind kind);
     ~AppDownloadTask();
     AppDownloadTask(const AppDownloadTask&) = delete;
     AppDownloadTask& operator=(const AppDownloadTask&) = delete;
 
     const QString& id() const { return m_id; }
-    int kind() const { return m_kind; }
+    AppKind kind() const { return m_kind; }
     // The current run's request: 0 install, 2 update, 1 update (second form) and reinstall;
     // what cancelLoad reports. Set by begin() and read on the page-command thread only.
     int loadType() const { return m_loadType; }
@@ -106,7 +108,7 @@ public:
 
 private:
     const QString m_id;
-    const int m_kind;
+    const AppKind m_kind;
     int m_loadType = 0;
     bool m_replaceFolder = false;
 

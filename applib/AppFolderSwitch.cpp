@@ -4,9 +4,9 @@
 #include "applib/TreeRemoval.h"
 #include "applib/VersionRecords.h"
 #include "platform/AtomicFile.h"
+#include "platform/CompactJson.h"
 #include "platform/JsonReader.h"
 #include "platform/Trace.h"
-#include "session/CompactJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,12 +214,12 @@ QByteArray journalText(const Journal& j)
     root["Identity"] = j.identity.toStdString();
     if (j.record) {
         Json::Value record(Json::objectValue);
-        record["Kind"] = j.record->kind;
+        record["Kind"] = static_cast<int>(j.record->kind);
         record["Id"] = j.record->id.toStdString();
         record["Version"] = j.record->version.toStdString();
         root["Record"] = record;
     }
-    return session::CompactJson::write(root);
+    return platform::CompactJson::write(root);
 }
 
 bool readJournal(const QString& path, Journal* j)
@@ -237,7 +237,8 @@ bool readJournal(const QString& path, Journal* j)
     j->identity = text(root["Identity"]);
     const Json::Value& record = root["Record"];
     if (record.isObject() && record["Kind"].isInt())
-        j->record = AppFolderSwitch::Record { record["Kind"].asInt(), text(record["Id"]), text(record["Version"]) };
+        j->record = AppFolderSwitch::Record { appKindOf(record["Kind"].asInt()), text(record["Id"]),
+                                              text(record["Version"]) };
     // Only names beside the app folder: a journal never sends the clean-up elsewhere.
     const auto plain = [](const QString& name) {
         return name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
@@ -449,8 +450,8 @@ void AppFolderSwitch::recover(const QString& appFolder)
 
 void AppFolderSwitch::recoverAll(const QString& dataDir)
 {
-    for (int kind : { AppKind::kApplib, AppKind::kWeApplib }) {
-        const QString kindFolder = dataDir + QLatin1Char('/') + AppKind::folderName(kind);
+    for (AppKind kind : { AppKind::Applib, AppKind::WeApplib }) {
+        const QString kindFolder = dataDir + QLatin1Char('/') + kindFolderName(kind);
         QSet<QString> apps;
         const QStringList entries
             = QDir(kindFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applib/AppKind.h"
+
 #include <QString>
 
 #include <functional>
@@ -27,7 +29,7 @@ public:
     // The version record written with the switch.
     struct Record
     {
-        int kind = 0;
+        AppKind kind = AppKind::Applib;
         QString id;
         QString version;
     };

@@ -18,24 +18,24 @@ AppFolders::AppFolders(QString dataDir)
 {
 }
 
-QString AppFolders::kindFolder(int kind) const
+QString AppFolders::kindFolder(AppKind kind) const
 {
-    return m_dataDir + QLatin1Char('/') + AppKind::folderName(kind);
+    return m_dataDir + QLatin1Char('/') + kindFolderName(kind);
 }
 
-QString AppFolders::appFolder(int kind, const QString& id) const
+QString AppFolders::appFolder(AppKind kind, const QString& id) const
 {
     return kindFolder(kind) + QLatin1Char('/') + id;
 }
 
-QString AppFolders::appExecutable(int kind, const QString& id, const QString& exeFileName) const
+QString AppFolders::appExecutable(AppKind kind, const QString& id, const QString& exeFileName) const
 {
     QString relative = exeFileName;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return appFolder(kind, id) + QLatin1Char('/') + platform::Process::executableName(relative);
 }
 
-QString AppFolders::archivePath(int kind, const QString& name) const
+QString AppFolders::archivePath(AppKind kind, const QString& name) const
 {
     return kindFolder(kind) + QLatin1Char('/') + name + QStringLiteral(".rar");
 }
@@ -71,7 +71,7 @@ bool AppFolders::RemoveAppFolder(const QString& path)
     return TreeRemoval::removeTree(path);
 }
 
-AppFolders::OpenTarget AppFolders::openTarget(const QString& id, int kind, const QString& exeFileName) const
+AppFolders::OpenTarget AppFolders::openTarget(const QString& id, AppKind kind, const QString& exeFileName) const
 {
     const QString app = appFolder(kind, id);
     const QString exe = appExecutable(kind, id, exeFileName);
@@ -93,7 +93,7 @@ AppFolders::OpenTarget AppFolders::openTarget(const QString& id, int kind, const
     return target;
 }
 
-void AppFolders::OpenAppFolder(const QString& id, int kind, const QString& exeFileName,
+void AppFolders::OpenAppFolder(const QString& id, AppKind kind, const QString& exeFileName,
                                platform::DesktopOpener& desktop) const
 {
     const OpenTarget target = openTarget(id, kind, exeFileName);
@@ -102,7 +102,7 @@ void AppFolders::OpenAppFolder(const QString& id, int kind, const QString& exeFi
     desktop.openFolder(target.folder);
 }
 
-int AppFolders::KillRunningApp(const QString& id, const QString& exeFileName, int kind,
+int AppFolders::KillRunningApp(const QString& id, const QString& exeFileName, AppKind kind,
                                platform::ProcessTable& processes) const
 {
     if (!isPlainName(id) || !isInsidePath(exeFileName))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applib/AppKind.h"
+
 #include <QString>
 
 namespace platform {
@@ -20,10 +22,10 @@ public:
     explicit AppFolders(QString dataDir);
 
     const QString& dataDir() const { return m_dataDir; }
-    QString kindFolder(int kind) const;
-    QString appFolder(int kind, const QString& id) const;
-    QString appExecutable(int kind, const QString& id, const QString& exeFileName) const;
-    QString archivePath(int kind, const QString& name) const;
+    QString kindFolder(AppKind kind) const;
+    QString appFolder(AppKind kind, const QString& id) const;
+    QString appExecutable(AppKind kind, const QString& id, const QString& exeFileName) const;
+    QString archivePath(AppKind kind, const QString& name) const;
 
     // One folder-entry name: not empty, no separator ('/' or '\\'), no control character, not
     // "." or "..".
@@ -49,14 +51,15 @@ public:
         // Opened instead when the file manager cannot reveal a file.
         QString folder;
     };
-    OpenTarget openTarget(const QString& id, int kind, const QString& exeFileName) const;
+    OpenTarget openTarget(const QString& id, AppKind kind, const QString& exeFileName) const;
     // Shows the app as openTarget says, through the desktop.
-    void OpenAppFolder(const QString& id, int kind, const QString& exeFileName, platform::DesktopOpener& desktop) const;
+    void OpenAppFolder(const QString& id, AppKind kind, const QString& exeFileName,
+                       platform::DesktopOpener& desktop) const;
 
     // Ends running copies of the app: only processes whose program is the app's executable in
     // its own folder, never a program of the same name elsewhere. Bounded: a few passes, the
     // first polite, later ones forced. Returns how many processes were signalled.
-    int KillRunningApp(const QString& id, const QString& exeFileName, int kind,
+    int KillRunningApp(const QString& id, const QString& exeFileName, AppKind kind,
                        platform::ProcessTable& processes) const;
 
 private:

@@ -4,25 +4,45 @@
 
 namespace applib {
 
-// The two app lists: kind 1 (the catalogue page's shop software) and kind 2. Each has a folder
-// of app folders and a version record file in the data folder. The page names a kind by its
-// group number + 1; anything but 1 is treated as kind 2, as the page's requests always were.
-class AppKind
-{
-public:
-    static constexpr int kApplib = 1;
-    static constexpr int kWeApplib = 2;
+// The two app lists: the catalogue page's shop software and the second list. Each has a folder
+// of app folders and a version record file in the data folder.
+enum class AppKind {
+    Applib = 1,
+    WeApplib = 2,
+};
 
-    // One spelling of each folder name on a case-sensitive file system.
-    static QString folderName(int kind)
-    {
-        return kind == kApplib ? QStringLiteral("Applib") : QStringLiteral("WeApplib");
-    }
-    static QString recordFileName(int kind)
-    {
-        return kind == kApplib ? QStringLiteral("DownLoadAppInfo.json") : QStringLiteral("DownLoadWeAppInfo.json");
-    }
-    static int normalised(int kind) { return kind == kApplib ? kApplib : kWeApplib; }
+// The kind a page names (its group number + 1): 1 is Applib, anything else WeApplib, as the
+// page's requests always were.
+inline AppKind appKindOf(int pageKind)
+{
+    return pageKind == 1 ? AppKind::Applib : AppKind::WeApplib;
+}
+
+// One spelling of each folder name on a case-sensitive file system.
+inline QString kindFolderName(AppKind kind)
+{
+    return kind == AppKind::Applib ? QStringLiteral("Applib") : QStringLiteral("WeApplib");
+}
+
+inline QString recordFileName(AppKind kind)
+{
+    return kind == AppKind::Applib ? QStringLiteral("DownLoadAppInfo.json") : QStringLiteral("DownLoadWeAppInfo.json");
+}
+
+// How the page asks for an app: install, update (two forms; running copies are ended first),
+// or reinstall (the new version replaces the whole folder).
+enum class RequestMode {
+    Install = 0,
+    Update = 2,
+    UpdateSecondForm = 3,
+    Reinstall = 4,
+};
+
+// What the page does to a running download.
+enum class DownloadControl {
+    Pause = 3,
+    Resume = 4,
+    Cancel = 5,
 };
 
 } // namespace applib

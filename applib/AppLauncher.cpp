@@ -96,7 +96,7 @@ void AppLauncher::LaunchApp(const QString& id, const QString& exeFileName, const
         m_host.askQuestion(runtimeMissingText());
         return;
     }
-    const int kind = AppKind::kApplib;
+    const AppKind kind = AppKind::Applib;
     const QString program = m_folders.appExecutable(kind, id, exeFileName);
     const QString folder = m_folders.appFolder(kind, id);
     const QStringList args = arguments(id, parameters);
@@ -121,7 +121,7 @@ void AppLauncher::RunAppExecutable(const QString& id, const QString& exeFileName
 {
     if (!AppFolders::isPlainName(id) || !AppFolders::isInsidePath(exeFileName))
         return;
-    const int kind = AppKind::kApplib;
+    const AppKind kind = AppKind::Applib;
     const QString program = m_folders.appExecutable(kind, id, exeFileName);
     if (!QFileInfo(program).isFile())
         return;

@@ -6,8 +6,8 @@
 #include "applib/AppPageCalls.h"
 #include "applib/VersionRecords.h"
 #include "platform/JsonReader.h"
+#include "platform/MemberReader.h"
 #include "platform/Trace.h"
-#include "session/MemberReader.h"
 
 #include <QFileInfo>
 
@@ -16,14 +16,6 @@
 #include <algorithm>
 
 namespace applib {
-
-namespace {
-
-constexpr int kPause = 3;
-constexpr int kResume = 4;
-constexpr int kCancel = 5;
-
-} // namespace
 
 AppLibrary::AppLibrary(AppLibraryHost& host, AppServices services, AppLibraryOptions options)
     : m_host(host)
@@ -61,17 +53,18 @@ AppLibrary::~AppLibrary()
         task->joinThreads();
 }
 
-int AppLibrary::loadTypeFor(int mode)
+int AppLibrary::loadTypeFor(RequestMode mode)
 {
     switch (mode) {
-    case Update:
+    case RequestMode::Update:
         return 2;
-    case UpdateSecondForm:
-    case Reinstall:
+    case RequestMode::UpdateSecondForm:
+    case RequestMode::Reinstall:
         return 1;
-    default:
-        return 0;
+    case RequestMode::Install:
+        break;
     }
+    return 0;
 }
 
 QString AppLibrary::installerQuestionText()
@@ -90,22 +83,22 @@ QString AppLibrary::badNamesText()
     return QStringLiteral("软件信息不完整或含有不允许的字符，无法安装");
 }
 
-AppLibrary::TaskList& AppLibrary::tasksOf(int kind)
+AppLibrary::TaskList& AppLibrary::tasksOf(AppKind kind)
 {
-    return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
+    return kind == AppKind::Applib ? m_applibTasks : m_weApplibTasks;
 }
 
-const AppLibrary::TaskList& AppLibrary::tasksOf(int kind) const
+const AppLibrary::TaskList& AppLibrary::tasksOf(AppKind kind) const
 {
-    return kind == AppKind::kApplib ? m_applibTasks : m_weApplibTasks;
+    return kind == AppKind::Applib ? m_applibTasks : m_weApplibTasks;
 }
 
-DownloadScheduler& AppLibrary::schedulerOf(int kind)
+DownloadScheduler& AppLibrary::schedulerOf(AppKind kind)
 {
-    return kind == AppKind::kApplib ? m_applibScheduler : m_weApplibScheduler;
+    return kind == AppKind::Applib ? m_applibScheduler : m_weApplibScheduler;
 }
 
-std::shared_ptr<AppDownloadTask> AppLibrary::find(const QString& id, int kind) const
+std::shared_ptr<AppDownloadTask> AppLibrary::find(const QString& id, AppKind kind) const
 {
     for (const auto& task : tasksOf(kind)) {
         if (task->id() == id)
@@ -117,32 +110,31 @@ std::shared_ptr<AppDownloadTask> AppLibrary::find(const QString& id, int kind) c
 void AppLibrary::send(const AppDownloadTask& task, const QString& script)
 {
     // Only the catalogue page takes page calls; kind 2 has none to go to.
-    if (task.kind() == AppKind::kApplib)
+    if (task.kind() == AppKind::Applib)
         m_host.runCatalogueScript(script);
 }
 
-void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
+void AppLibrary::RequestApp(const AppEntry& entry, RequestMode mode, AppKind kind)
 {
-    kind = AppKind::normalised(kind);
     if (!entry.namesAreSafe()) {
         // Refused before anything touches the disk, and the page is told why.
         platform::Trace::event(QStringLiteral("applib-names-refused"), entry.Id.left(100));
-        if (kind == AppKind::kApplib)
+        if (kind == AppKind::Applib)
             m_host.runCatalogueScript(AppPageCalls::errorMsg(badNamesText()));
         return;
     }
     reapRetired();
 
-    if (mode == Update || mode == UpdateSecondForm || mode == Reinstall)
+    if (mode != RequestMode::Install)
         m_folders.KillRunningApp(entry.Id, entry.ExeFileName, kind, m_services.processes);
 
     // A reinstall replaces the folder only once the new version is whole; until then the old
     // one stays (the installer, though, is taken as gone and installed again).
-    if (entry.Id == QLatin1String("26") && mode != Reinstall
+    if (entry.Id == QLatin1String("26") && mode != RequestMode::Reinstall
         && QFileInfo(m_folders.appExecutable(kind, entry.Id, entry.ExeFileName)).isFile()) {
         if (m_host.askQuestion(installerQuestionText()))
             m_launcher.LaunchApp(entry.Id, entry.ExeFileName, QString(), QString());
-        if (kind == AppKind::kApplib)
+        if (kind == AppKind::Applib)
             m_host.runCatalogueScript(AppPageCalls::uploadSuccess(entry.Id));
         return;
     }
@@ -168,13 +160,13 @@ void AppLibrary::RequestApp(const AppEntry& entry, int mode, int kind)
     startTask(task, mode);
 }
 
-void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, int mode)
+void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, RequestMode mode)
 {
     if (task->isBusy())
         return;
     // The previous run's threads have ended (the task is idle); collect them.
     task->joinThreads();
-    if (!task->begin(loadTypeFor(mode), mode == Reinstall))
+    if (!task->begin(loadTypeFor(mode), mode == RequestMode::Reinstall))
         return;
     AppDownloadTask* raw = task.get();
     DownloadScheduler& scheduler = schedulerOf(task->kind());
@@ -216,7 +208,7 @@ void AppLibrary::reapRetired()
         task->joinThreads();
 }
 
-void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
+void AppLibrary::InstallFromList(const QString& listText, RequestMode mode, AppKind kind)
 {
     Json::Value root;
     if (!platform::JsonReader::parse(listText.toUtf8(), &root))
@@ -238,7 +230,7 @@ void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
         // Each field as text: missing is empty, numbers and truth values in their usual
         // spelling; an array or object fails the element.
         AppEntry entry;
-        const session::MemberReader member(element);
+        const platform::MemberReader member(element);
         if (!element.isObject() || !member.readText("Id", &entry.Id)
             || !member.readText("DownloadUrl", &entry.DownloadUrl)
             || !member.readText("VersionString", &entry.VersionString) || !member.readText("Name", &entry.Name)
@@ -250,11 +242,8 @@ void AppLibrary::InstallFromList(const QString& listText, int mode, int kind)
     }
 }
 
-void AppLibrary::ControlDownload(const QString& id, int code, int kind)
+void AppLibrary::ControlDownload(const QString& id, DownloadControl control, AppKind kind)
 {
-    kind = AppKind::normalised(kind);
-    if (code != kPause && code != kResume && code != kCancel)
-        return;
     std::shared_ptr<AppDownloadTask> task;
     {
         const std::lock_guard<std::mutex> lock(m_tasksMutex);
@@ -262,22 +251,25 @@ void AppLibrary::ControlDownload(const QString& id, int code, int kind)
     }
     if (!task)
         return;
-    if (code == kPause) {
+    switch (control) {
+    case DownloadControl::Pause:
         task->pause();
-    } else if (code == kResume) {
+        break;
+    case DownloadControl::Resume:
         task->resume();
-    } else {
+        break;
+    case DownloadControl::Cancel:
         cancelTask(*task);
-        if (kind == AppKind::kApplib) {
+        if (kind == AppKind::Applib) {
             const std::lock_guard<std::mutex> lock(m_tasksMutex);
             retire(task);
         }
+        break;
     }
 }
 
-void AppLibrary::CancelAllDownloads(int kind)
+void AppLibrary::CancelAllDownloads(AppKind kind)
 {
-    kind = AppKind::normalised(kind);
     TaskList tasks;
     {
         const std::lock_guard<std::mutex> lock(m_tasksMutex);
@@ -308,15 +300,27 @@ QString AppLibrary::InstalledVersionsText() const
     return VersionRecords::installedVersionsText(m_services.dataDir);
 }
 
-void AppLibrary::OpenAppFolder(const QString& id, int kind, const QString& exeFileName)
+void AppLibrary::OpenAppFolder(const QString& id, AppKind kind, const QString& exeFileName)
 {
-    m_folders.OpenAppFolder(id, AppKind::normalised(kind), exeFileName, m_services.desktop);
+    m_folders.OpenAppFolder(id, kind, exeFileName, m_services.desktop);
 }
 
-TaskState AppLibrary::taskState(const QString& id, int kind) const
+bool AppLibrary::isHeld(const QString& id, AppKind kind) const
 {
     const std::lock_guard<std::mutex> lock(m_tasksMutex);
-    const auto task = find(id, AppKind::normalised(kind));
+    const auto task = find(id, kind);
+    return task && task->download.isHeld();
+}
+
+int AppLibrary::queuedTasks(AppKind kind) const
+{
+    return (kind == AppKind::Applib ? m_applibScheduler : m_weApplibScheduler).queuedCount();
+}
+
+TaskState AppLibrary::taskState(const QString& id, AppKind kind) const
+{
+    const std::lock_guard<std::mutex> lock(m_tasksMutex);
+    const auto task = find(id, kind);
     return task ? task->state() : TaskState::Idle;
 }
 

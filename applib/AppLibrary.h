@@ -3,6 +3,7 @@
 #include "applib/AppDownloadTask.h"
 #include "applib/AppEntry.h"
 #include "applib/AppFolders.h"
+#include "applib/AppKind.h"
 #include "applib/AppLauncher.h"
 #include "applib/AppServices.h"
 #include "applib/ArchiveExtractor.h"
@@ -48,38 +49,40 @@ public:
     AppLibrary(const AppLibrary&) = delete;
     AppLibrary& operator=(const AppLibrary&) = delete;
 
-    // Request modes and what a cancel reports for them (cancelLoad's load type).
-    enum Mode { Install = 0, Update = 2, UpdateSecondForm = 3, Reinstall = 4 };
-    static int loadTypeFor(int mode);
+    // What a cancel reports for a request mode (cancelLoad's load type).
+    static int loadTypeFor(RequestMode mode);
 
-    // Install (0), update (2, 3: running copies are ended first) or reinstall (4: running
-    // copies are ended first, and the new version replaces the whole app folder once it is
-    // whole) one app. Id "26" (the runtime installer) already installed asks whether to run it
-    // again and reports uploadSuccess either way. A running task of that Id gets the new fields
-    // and nothing more; an idle one is reused and queued again. A request whose Id, Name or
+    // Installs, updates (running copies are ended first) or reinstalls (running copies are
+    // ended first, and the new version replaces the whole app folder once it is whole) one app. Id "26" (the runtime
+    // installer) already installed asks whether to run it again and reports uploadSuccess either way. A running task of
+    // that Id gets the new fields and nothing more; an idle one is reused and queued again. A request whose Id, Name or
     // ExeFileName is empty or would name something outside the library's folders is refused:
     // the page gets errorMsg with badNamesText().
-    void RequestApp(const AppEntry& entry, int mode, int kind);
+    void RequestApp(const AppEntry& entry, RequestMode mode, AppKind kind);
     // {"softArray":[{"Id","Name","ExeFileName","DownloadUrl","VersionString"}…]}: RequestApp for
     // each element in order. A text that does not parse, or an empty list, does nothing; a list
     // of the wrong shape, or an element of the wrong shape, shows the notice
     // "解析数据失败，请检查网络连接是否正常." (the elements before that one are requested).
-    void InstallFromList(const QString& listText, int mode, int kind);
-    // Code 3 pauses, 4 resumes, 5 cancels the task of that Id (a cancelled kind-1 task leaves
-    // the list; cancelLoad tells the page); other codes do nothing.
-    void ControlDownload(const QString& id, int code, int kind);
+    void InstallFromList(const QString& listText, RequestMode mode, AppKind kind);
+    // Pauses, resumes or cancels the task of that Id (a cancelled Applib task leaves the list;
+    // cancelLoad tells the page).
+    void ControlDownload(const QString& id, DownloadControl control, AppKind kind);
     // Cancels every task of the kind (kind 1 with its cancelLoad calls) and forgets them.
-    void CancelAllDownloads(int kind);
+    void CancelAllDownloads(AppKind kind);
     // Releases no kind-1 download any more for the rest of the run and cancels every kind-1
     // task, with its cancelLoad call.
     void StopAllAppDownloads();
 
     AppLauncher& launcher() { return m_launcher; }
     QString InstalledVersionsText() const;
-    void OpenAppFolder(const QString& id, int kind, const QString& exeFileName);
+    void OpenAppFolder(const QString& id, AppKind kind, const QString& exeFileName);
 
     // Where the task of that Id stands (Idle when there is none).
-    TaskState taskState(const QString& id, int kind) const;
+    TaskState taskState(const QString& id, AppKind kind) const;
+    // The task of that Id is paused and its download has stopped reading.
+    bool isHeld(const QString& id, AppKind kind) const;
+    // Tasks of the kind that wait for a download slot.
+    int queuedTasks(AppKind kind) const;
     static QString installerQuestionText();
     static QString listParseFailureText();
     static QString badNamesText();
@@ -87,11 +90,11 @@ public:
 private:
     using TaskList = std::vector<std::shared_ptr<AppDownloadTask>>;
 
-    TaskList& tasksOf(int kind);
-    const TaskList& tasksOf(int kind) const;
-    DownloadScheduler& schedulerOf(int kind);
-    std::shared_ptr<AppDownloadTask> find(const QString& id, int kind) const;
-    void startTask(const std::shared_ptr<AppDownloadTask>& task, int mode);
+    TaskList& tasksOf(AppKind kind);
+    const TaskList& tasksOf(AppKind kind) const;
+    DownloadScheduler& schedulerOf(AppKind kind);
+    std::shared_ptr<AppDownloadTask> find(const QString& id, AppKind kind) const;
+    void startTask(const std::shared_ptr<AppDownloadTask>& task, RequestMode mode);
     void cancelTask(AppDownloadTask& task);
     // Takes the task out of its kind's list (if it is there) and keeps it until its threads are
     // joined. Called with the task lock held.

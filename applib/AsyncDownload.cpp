@@ -44,9 +44,17 @@ bool AsyncDownload::waitWhilePaused()
         return false;
     // cancelRequested is set without the lock, so look at it on a short period instead of
     // relying on a notification.
+    m_held = true;
     while (m_paused && !cancelRequested.load())
         m_resumed.wait_for(lock, std::chrono::milliseconds(100));
+    m_held = false;
     return true;
+}
+
+bool AsyncDownload::isHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
 }
 
 } // namespace applib

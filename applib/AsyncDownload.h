@@ -3,10 +3,21 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace applib {
+
+// How long a download waits: for the connection, from sending a request to the end of its
+// answer's headers, and for the next body data. The defaults are the product's; tests shorten
+// them so that reaching a limit costs a fraction of a second.
+struct DownloadLimits
+{
+    std::chrono::milliseconds connect { 5000 };
+    std::chrono::milliseconds head { 5000 };
+    std::chrono::milliseconds stall { 7000 };
+};
 
 // The state of one download. The caller owns it; it must outlive the DownloadFile call that
 // uses it, and it serves one call at a time. DownloadFile writes the counters on the caller's
@@ -39,6 +50,9 @@ public:
     void setPayloadCap(qint64 bytes);
     qint64 payloadCap() const { return m_payloadCap.load(); }
 
+    // The time limits of the calls; set between calls.
+    DownloadLimits limits;
+
     // Cooperative pause: the transfer waits between two reads until resume() or a cancel. The
     // server may drop a connection that stays paused for long; the call then fails and the
     // next call resumes.
@@ -49,11 +63,15 @@ public:
     // Used by the transfer: blocks while paused, returning early when cancelRequested is set.
     // True when it had to wait.
     bool waitWhilePaused();
+    // A transfer is waiting in waitWhilePaused(): the pause has taken effect, nothing more is
+    // read until resume() or a cancel.
+    bool isHeld() const;
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_resumed;
     bool m_paused = false;
+    bool m_held = false;
     std::atomic<qint64> m_payloadCap;
 };
 

@@ -34,7 +34,7 @@ QByteArray checkedUrl(const QString& url)
 }
 
 // Options both requests of a download share.
-void applyCommonOptions(CURL* curl, const QByteArray& url)
+void applyCommonOptions(CURL* curl, const QByteArray& url, const DownloadLimits& limits)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -43,7 +43,7 @@ void applyCommonOptions(CURL* curl, const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(DownloadTransfer::kConnectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     // Certificate and host name checks stay at libcurl's default: on.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
@@ -99,7 +99,7 @@ public:
         CURL* curl = curl_easy_init();
         if (!curl)
             return 0;
-        applyCommonOptions(curl, url);
+        applyCommonOptions(curl, url, m_download.limits);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &SizeQuery::onHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &SizeQuery::onBody);
@@ -133,7 +133,7 @@ private:
         auto* query = static_cast<SizeQuery*>(self);
         if (query->m_download.cancelRequested.load())
             return 1;
-        return query->m_awaitingHead && Clock::now() - query->m_requestSent > DownloadTransfer::kHeadTimeout ? 1 : 0;
+        return query->m_awaitingHead && Clock::now() - query->m_requestSent > query->m_download.limits.head ? 1 : 0;
     }
 
     static int onRequest(void* self, char*, char*, int, int)
@@ -211,7 +211,7 @@ DownloadResult DownloadTransfer::run(const QString& url, const QString& localPat
         return stopped(-1);
     }
 
-    applyCommonOptions(curl, m_url);
+    applyCommonOptions(curl, m_url, m_download.limits);
     // Always a range, also from byte 0: "Range: bytes=N-".
     const QByteArray range = QByteArray::number(offset) + '-';
     curl_easy_setopt(curl, CURLOPT_RANGE, range.constData());
@@ -398,11 +398,11 @@ bool DownloadTransfer::checkProgress()
         m_requestSent = Clock::now();
     }
     const auto now = Clock::now();
-    if (m_awaitingHead && now - m_requestSent > kHeadTimeout) {
+    if (m_awaitingHead && now - m_requestSent > m_download.limits.head) {
         m_stop = Stop::HeadTimeout;
         return false;
     }
-    if (m_reading && now - m_lastData > kStallTimeout) {
+    if (m_reading && now - m_lastData > m_download.limits.stall) {
         m_stop = Stop::Stalled;
         return false;
     }

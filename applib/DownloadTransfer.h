@@ -20,7 +20,8 @@ namespace applib {
 // One DownloadFile call on a libcurl easy handle, on the calling thread. libcurl's callbacks
 // drive it: the header callback decides at the final answer's head whether and where the body
 // goes, the body callback fills the partial file, and the progress callback (called at least
-// every 100 ms, also while nothing arrives) applies cancel, pause and the time limits.
+// every 100 ms, also while nothing arrives) applies cancel, pause and the download's time
+// limits (AsyncDownload::limits).
 class DownloadTransfer
 {
 public:
@@ -28,11 +29,6 @@ public:
 
     DownloadResult run(const QString& url, const QString& localPath);
 
-    // The time limits: connecting, and from sending a request to the end of its answer's
-    // headers; then the longest wait for body data.
-    static constexpr std::chrono::milliseconds kConnectTimeout { 5000 };
-    static constexpr std::chrono::milliseconds kHeadTimeout { 5000 };
-    static constexpr std::chrono::milliseconds kStallTimeout { 7000 };
     // libcurl's receive buffer: its default of 16 KiB costs about a third of the speed.
     static constexpr long kReceiveBufferBytes = 512 * 1024;
 

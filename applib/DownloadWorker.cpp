@@ -64,7 +64,7 @@ void DownloadWorker::run(AppDownloadTask& task, DownloadScheduler& scheduler) co
 
 QString DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) const
 {
-    const int kind = task.kind();
+    const AppKind kind = task.kind();
     task.setState(TaskState::Downloading);
     QDir().mkpath(m_folders.kindFolder(kind));
     const QString archive = m_folders.archivePath(kind, entry.Name);
@@ -97,7 +97,7 @@ QString DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) co
     // Whole or failed, the archive has served: a retry downloads it afresh.
     QFile::remove(archive);
     task.stopMonitor(m_monitorEndWaitMs);
-    const bool installer = kind == AppKind::kApplib && entry.Id == QLatin1String("26");
+    const bool installer = kind == AppKind::Applib && entry.Id == QLatin1String("26");
     if (unpacked.ok() && task.stopRequested())
         unpacked.failure = ArchiveExtractor::Failure::Cancelled;
     if (unpacked.ok()) {

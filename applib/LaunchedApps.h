@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applib/AppKind.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,7 +19,7 @@ public:
     {
         QString id;
         QString exeFileName;
-        int kind = 1;
+        AppKind kind = AppKind::Applib;
     };
 
     // False when the Id was there already (the first entry is kept).

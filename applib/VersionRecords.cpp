@@ -2,9 +2,9 @@
 
 #include "applib/AppKind.h"
 #include "platform/AtomicFile.h"
+#include "platform/CompactJson.h"
 #include "platform/JsonReader.h"
-#include "session/CompactJson.h"
-#include "session/MemberReader.h"
+#include "platform/MemberReader.h"
 
 #include <QFile>
 #include <QList>
@@ -39,7 +39,7 @@ bool readRecordFile(const QString& path, Json::Value* root)
 QString memberText(const Json::Value& value)
 {
     QString text;
-    session::MemberReader::toText(value, &text);
+    platform::MemberReader::toText(value, &text);
     return text;
 }
 
@@ -56,13 +56,13 @@ QByteArray VersionRecords::recordFileText(const QList<QPair<QString, QString>>& 
     }
     Json::Value root(Json::objectValue);
     root["SoftVersionList"] = array;
-    return session::CompactJson::write(root);
+    return platform::CompactJson::write(root);
 }
 
-bool VersionRecords::RecordVersion(const QString& dataDir, int kind, const QString& id, const QString& version)
+bool VersionRecords::RecordVersion(const QString& dataDir, AppKind kind, const QString& id, const QString& version)
 {
     const std::lock_guard<std::mutex> lock(recordsMutex());
-    const QString path = dataDir + QLatin1Char('/') + AppKind::recordFileName(kind);
+    const QString path = dataDir + QLatin1Char('/') + recordFileName(kind);
 
     QList<QPair<QString, QString>> list;
     Json::Value root;
@@ -109,7 +109,7 @@ QString VersionRecords::installedVersionsTextOf(const QByteArray& recordFile)
 
 QString VersionRecords::installedVersionsText(const QString& dataDir)
 {
-    QFile file(dataDir + QLatin1Char('/') + AppKind::recordFileName(AppKind::kApplib));
+    QFile file(dataDir + QLatin1Char('/') + recordFileName(AppKind::Applib));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("null\n");
     return installedVersionsTextOf(file.readAll());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applib/AppKind.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     // compactly (sorted members, no blanks, one line feed) and atomically, so a crash leaves
     // the old file whole. Writers in this process are serialised, so two installs finishing at
     // once are both recorded. False when the file could not be written.
-    static bool RecordVersion(const QString& dataDir, int kind, const QString& id, const QString& version);
+    static bool RecordVersion(const QString& dataDir, AppKind kind, const QString& id, const QString& version);
 
     // The kind-1 records as the page's GetSoftVersion receives them: the array of records
     // printed with three-space indents and a line feed, or "null\n" when there is no file, it

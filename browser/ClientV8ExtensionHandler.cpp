@@ -27,7 +27,7 @@ BridgeAnswer ClientV8ExtensionHandler::execute(const QString& name, const Script
             continue;
         if (!row.command)
             break;
-        ScriptCommand command { QString::fromLatin1(row.command), {} };
+        ScriptCommand command { QString::fromLatin1(row.command), commands::valueNames(row), {} };
         for (const commands::ValueRead& read : row.values)
             command.values.append(commands::readValue(read, args));
         if (row.when == commands::When::DuringCall)

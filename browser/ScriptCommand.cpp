@@ -1,22 +1,33 @@
 #include "browser/ScriptCommand.h"
 
-#include <QStringList>
+#include "platform/Trace.h"
 
 namespace browser {
 
-QString ScriptCommand::text(int index) const
+QVariant ScriptCommand::value(const char* key) const
 {
-    return index >= 0 && index < values.size() ? values.at(index).toString() : QString();
+    const qsizetype at = valueNames.indexOf(QLatin1String(key));
+    if (at < 0 || at >= values.size()) {
+        platform::Trace::event(QStringLiteral("script-command-missing-value"),
+                               name + QLatin1Char('.') + QLatin1String(key));
+        return {};
+    }
+    return values.at(at);
 }
 
-int ScriptCommand::number(int index) const
+QString ScriptCommand::text(const char* key) const
 {
-    return index >= 0 && index < values.size() ? values.at(index).toInt() : 0;
+    return value(key).toString();
 }
 
-bool ScriptCommand::flag(int index) const
+int ScriptCommand::number(const char* key) const
 {
-    return index >= 0 && index < values.size() && values.at(index).toBool();
+    return value(key).toInt();
+}
+
+bool ScriptCommand::flag(const char* key) const
+{
+    return value(key).toBool();
 }
 
 QString ScriptCommand::toString() const

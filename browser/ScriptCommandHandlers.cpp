@@ -4,14 +4,18 @@
 
 namespace browser {
 
-void ScriptCommandHandlers::answer(const QString& name, Answer handler)
+void ScriptCommandHandlers::answer(const QString& name, ValueNames valueNames, Answer handler)
 {
+    QStringList names;
+    for (const char* value : valueNames)
+        names.append(QLatin1String(value));
     m_handlers.insert(name, std::move(handler));
+    m_valueNames.insert(name, names);
 }
 
-void ScriptCommandHandlers::on(const QString& name, Effect handler)
+void ScriptCommandHandlers::on(const QString& name, ValueNames valueNames, Effect handler)
 {
-    m_handlers.insert(name, [handler = std::move(handler)](const ScriptCommand& command) {
+    answer(name, valueNames, [handler = std::move(handler)](const ScriptCommand& command) {
         handler(command);
         return QVariant();
     });

@@ -10,19 +10,37 @@ namespace commands {
 
 namespace {
 
-ValueRead text(int index)
+ValueRead text(const char* name, int index)
 {
-    return { Read::Text, index };
+    return { name, Read::Text, index };
 }
-ValueRead integer(int index)
+ValueRead integer(const char* name, int index)
 {
-    return { Read::Int, index };
+    return { name, Read::Int, index };
 }
-ValueRead constant(const QVariant& value)
+ValueRead constant(const char* name, const QVariant& value)
 {
-    return { Read::Constant, 0, value };
+    return { name, Read::Constant, 0, value };
 }
-const ValueRead kKind { Read::KindOfSelector, -1 };
+const ValueRead kKind { "kind", Read::KindOfSelector, -1 };
+// The user info and the two flags of the login step.
+const std::vector<ValueRead> kLoginStep
+    = { text("userInfo", 0), { "keepPassword", Read::LeadingInt, 1 }, { "autoLogin", Read::LeadingInt, 2 } };
+// A catalogue app as the page describes it, then how it is asked for and its list.
+std::vector<ValueRead> appRequest(int mode)
+{
+    return { text("id", 0),
+             text("name", 1),
+             text("exeFileName", 2),
+             text("downloadUrl", 3),
+             text("version", 4),
+             constant("mode", mode),
+             kKind };
+}
+std::vector<ValueRead> openAddress(bool maximised)
+{
+    return { text("address", 0), constant("maximised", maximised) };
+}
 
 // CB_CustomFunction: the selector is the last argument, the code the one before it.
 ArgTest selector(std::vector<qint64> values)
@@ -73,79 +91,82 @@ const std::vector<Row>& rows()
 {
     // clang-format off
     static const std::vector<Row> table = {
-        // function, arguments min..max, argument tests, command, when, values [, also the next row]
+        // function, arguments min..max, argument tests, command, when, values [, also the next row, served]
         {"GetSoftVersion", 0, kAny, {}, "installedVersionsText", kNow, {}},
-        {"ShowMessage", 1, 1, {{Test::TextNotEmpty, 0}}, "showScriptMessages", kLater, {text(0)}},
+        {"ShowMessage", 1, 1, {{Test::TextNotEmpty, 0}}, "showScriptMessages", kLater, {text("messages", 0)}, false,
+            Served::NotYet},
         {"ForceLogin", 0, kAny, {}, "askForceLogin", kNow, {}},
         {"ClosePelmora", 0, kAny, {}, "exitShell", kLater, {}},
-        {"CheckOnLine", 1, kAny, {{Test::NotNull, 0}, {Test::TextNotEmpty, 0}}, "checkOnLine", kLater, {text(0)}},
+        {"CheckOnLine", 1, kAny, {{Test::NotNull, 0}, {Test::TextNotEmpty, 0}}, "checkOnLine", kLater,
+            {text("description", 0)}},
         {"GetMacAddressInfo", 0, kAny, {}, "macAddressText", kNow, {}},
-        {"CloseCurrentDlg", 1, 1, {}, "closeCurrentDialog", kLater, {integer(0)}},
+        {"CloseCurrentDlg", 1, 1, {}, "closeCurrentDialog", kLater, {integer("code", 0)}},
         // The start page must be known before the main window goes on after the login window.
-        {"Login", 5, 5, {}, "loginStep", kNow, {text(0), {Read::LeadingInt, 1}, {Read::LeadingInt, 2}}, true},
-        {"Login", 5, 5, {}, "setStartPage", kNow, {integer(3), {Read::NotBool, 4}}},
+        {"Login", 5, 5, {}, "loginStep", kNow, kLoginStep, true},
+        {"Login", 5, 5, {}, "setStartPage", kNow, {integer("page", 3), {"loadWaitOff", Read::NotBool, 4}}},
         // The engine answers our questions to pages itself: nothing is pending for a page to run.
         {"ExJs", 1, 1, {}, nullptr, kLater, {}},
-        {"CB_ExJsWithContext", 2, kAny, {}, "runInPage", kLater, {integer(0), {Read::ContextScript, 1}}},
-        {"OpenUrl", 2, 2, {{Test::IntIn, 1, {1}}}, "showUrlInOverlay", kLater, {text(0)}},
-        {"OpenUrl", 2, 2, {{Test::IntIn, 1, {2}}}, "openWithDefaultApp", kLater, {text(0), constant(false)}},
-        {"CloseWebPage", 1, 1, {}, "closeWebPage", kLater, {integer(0)}},
-        {"ChangePage", 1, 1, {}, "changePage", kLater, {integer(0)}},
-        {"SetTopData", 1, 1, {}, "setTopData", kLater, {text(0)}},
+        {"CB_ExJsWithContext", 2, kAny, {}, "runInPage", kLater,
+            {integer("page", 0), {"script", Read::ContextScript, 1}}},
+        {"OpenUrl", 2, 2, {{Test::IntIn, 1, {1}}}, "showUrlInOverlay", kLater, {text("url", 0)}},
+        {"OpenUrl", 2, 2, {{Test::IntIn, 1, {2}}}, "openWithDefaultApp", kLater, openAddress(false)},
+        {"CloseWebPage", 1, 1, {}, "closeWebPage", kLater, {integer("code", 0)}},
+        {"ChangePage", 1, 1, {}, "changePage", kLater, {integer("page", 0)}},
+        {"SetTopData", 1, 1, {}, "setTopData", kLater, {text("data", 0)}, false, Served::NotYet},
         {"ShowDevTools", 0, kAny, {}, "showPageDevTools", kLater, {}},
 
         // CB_CustomFunction(code)
         {"CB_CustomFunction", 1, 1, {{Test::UIntIn, 0, {1}}}, "logOutShell", kLater, {}},
         {"CB_CustomFunction", 1, 1, {{Test::UIntIn, 0, {2}}}, "exitShell", kLater, {}},
         // CB_CustomFunction(code, selector)
-        {"CB_CustomFunction", 2, 2, {selector({0}), code({0})}, "reloadPage", kLater, {constant(0)}},
-        {"CB_CustomFunction", 2, 2, {selector({0}), code({20})}, "cancelAllDownloads", kLater, {constant(1)}},
-        {"CB_CustomFunction", 2, 2, {selector({1}), code({20})}, "cancelAllDownloads", kLater, {constant(2)}},
+        {"CB_CustomFunction", 2, 2, {selector({0}), code({0})}, "reloadPage", kLater, {constant("page", 0)}},
+        {"CB_CustomFunction", 2, 2, {selector({0}), code({20})}, "cancelAllDownloads", kLater, {constant("kind", 1)}},
+        {"CB_CustomFunction", 2, 2, {selector({1}), code({20})}, "cancelAllDownloads", kLater, {constant("kind", 2)}},
         {"CB_CustomFunction", 2, 2, {selector({2}), {Test::TextLongerThan, 0, {4}}}, "openWithDefaultApp", kLater,
-            {text(0), constant(false)}},
-        {"CB_CustomFunction", 2, 2, {selector({2}), code({0})}, "reloadPage", kLater, {constant(2)}},
-        {"CB_CustomFunction", 2, 2, {selector({3}), code({0})}, "reloadPage", kLater, {constant(3)}},
+            openAddress(false)},
+        {"CB_CustomFunction", 2, 2, {selector({2}), code({0})}, "reloadPage", kLater, {constant("page", 2)}},
+        {"CB_CustomFunction", 2, 2, {selector({3}), code({0})}, "reloadPage", kLater, {constant("page", 3)}},
         {"CB_CustomFunction", 2, 2, {selector({5}), code({1})}, "endMainDialog", kLater, {}},
-        {"CB_CustomFunction", 2, 2, {selector({6}), code({0})}, "switchPageWithLeaveCheck", kLater, {constant(5)}},
+        {"CB_CustomFunction", 2, 2, {selector({6}), code({0})}, "switchPageWithLeaveCheck", kLater,
+            {constant("page", 5)}},
         {"CB_CustomFunction", 2, 2, {selector({6}), code({1})}, "restorePageView", kLater, {}},
         {"CB_CustomFunction", 2, 2, {selector({6}), code({3})}, "showMessageCentre", kLater, {}},
         // CB_CustomFunction(text, code, selector)
         {"CB_CustomFunction", 3, 3, {selector({0, 1}), code({3, 4, 5})}, "controlDownload", kLater,
-            {text(0), {Read::UInt, -2}, kKind}},
+            {text("id", 0), {"control", Read::UInt, -2}, kKind}},
         {"CB_CustomFunction", 3, 3, {selector({0, 1}), code({21})}, "installFromList", kLater,
-            {text(0), constant(0), kKind}},
+            {text("list", 0), constant("mode", 0), kKind}},
         {"CB_CustomFunction", 3, 3, {selector({0, 1}), code({22})}, "installFromList", kLater,
-            {text(0), constant(2), kKind}},
-        {"CB_CustomFunction", 3, 3, {selector({0}), code({0})}, "openWithDefaultApp", kLater,
-            {text(0), constant(true)}},
-        {"CB_CustomFunction", 3, 3, {selector({0}), code({25})}, "openOverlay", kLater, {{Read::ServiceUrl, 0}}},
-        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({1})}, "removeSavedAccount", kLater, {text(0)}},
-        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({2})}, "refreshUserInfo", kLater, {text(0)}},
-        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({3})}, "setCoins", kLater, {{Read::IntAsText, 0}}},
-        {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({1})}, "openWithDefaultApp", kLater,
-            {text(0), constant(true)}},
+            {text("list", 0), constant("mode", 2), kKind}},
+        {"CB_CustomFunction", 3, 3, {selector({0}), code({0})}, "openWithDefaultApp", kLater, openAddress(true)},
+        {"CB_CustomFunction", 3, 3, {selector({0}), code({25})}, "openOverlay", kLater,
+            {{"url", Read::ServiceUrl, 0}}},
+        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({1})}, "removeSavedAccount", kLater,
+            {text("account", 0)}},
+        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({2})}, "refreshUserInfo", kLater,
+            {text("userInfo", 0)}, false, Served::NotYet},
+        {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({3})}, "setCoins", kLater,
+            {{"coins", Read::IntAsText, 0}}, false, Served::NotYet},
+        {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({1})}, "openWithDefaultApp", kLater, openAddress(true)},
         {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({2})}, "closeOverlayToFirstPage", kLater, {}},
-        {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({3})}, "openOverlay", kLater, {text(0)}},
+        {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({3})}, "openOverlay", kLater, {text("url", 0)}},
         // CB_CustomFunction(text, text, code, selector)
         {"CB_CustomFunction", 4, 4, {selector({0, 1}), code({11})}, "openAppFolder", kLater,
-            {text(0), kKind, text(1)}},
-        {"CB_CustomFunction", 4, 4, {selector({6}), code({0})}, "showUserCenterPage", kLater, {text(0), text(1)}},
+            {text("id", 0), kKind, text("exeFileName", 1)}},
+        {"CB_CustomFunction", 4, 4, {selector({6}), code({0})}, "showUserCenterPage", kLater,
+            {text("subPath", 0), text("clipboard", 1)}},
         // CB_CustomFunction(text, text, text, any, selector)
-        {"CB_CustomFunction", 5, 5, {selector({4})}, "loginStep", kNow,
-            {text(0), {Read::LeadingInt, 1}, {Read::LeadingInt, 2}}},
+        {"CB_CustomFunction", 5, 5, {selector({4})}, "loginStep", kNow, kLoginStep},
         // CB_CustomFunction(four texts, code, selector)
         {"CB_CustomFunction", 6, 6, {selector({0}), code({1})}, "launchApp", kLater,
-            {text(0), text(1), text(2), text(3)}},
-        {"CB_CustomFunction", 6, 6, {selector({5})}, "saveSettings", kLater, {text(0), text(1), text(2), text(3)}},
+            {text("id", 0), text("exeFileName", 1), text("parameters", 2), text("coins", 3)}},
+        {"CB_CustomFunction", 6, 6, {selector({5})}, "saveSettings", kLater,
+            {text("autostart", 0), text("autoLogin", 1), text("cancelRemind", 2), text("tipCheck", 3)}},
         // CB_CustomFunction(Id, Name, ExeFileName, DownloadUrl, VersionString, code, selector): code -> mode
-        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({0})}, "requestApp", kLater,
-            {text(0), text(1), text(2), text(3), text(4), constant(0), kKind}},
-        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({2})}, "requestApp", kLater,
-            {text(0), text(1), text(2), text(3), text(4), constant(2), kKind}},
-        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({6})}, "requestApp", kLater,
-            {text(0), text(1), text(2), text(3), text(4), constant(3), kKind}},
-        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({10})}, "requestApp", kLater,
-            {text(0), text(1), text(2), text(3), text(4), constant(4), kKind}},
+        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({0})}, "requestApp", kLater, appRequest(0)},
+        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({2})}, "requestApp", kLater, appRequest(2)},
+        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({6})}, "requestApp", kLater, appRequest(3)},
+        {"CB_CustomFunction", 7, 7, {selector({0, 1}), code({10})}, "requestApp", kLater, appRequest(4)},
     };
     // clang-format on
     return table;
@@ -225,6 +246,14 @@ QVariant readValue(const ValueRead& read, const ScriptArgs& args)
         return read.constant;
     }
     return {};
+}
+
+QStringList valueNames(const Row& row)
+{
+    QStringList names;
+    for (const ValueRead& read : row.values)
+        names.append(QLatin1String(read.name));
+    return names;
 }
 
 QString contextScript(const QString& function, const ScriptArgs& args, int firstArgument)

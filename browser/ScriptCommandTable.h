@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
@@ -60,6 +61,7 @@ enum class Read {
 
 struct ValueRead
 {
+    const char* name; // what the handler reads it by
     Read read;
     int index = 0; // negative counts from the end: -1 is the last argument
     QVariant constant = {};
@@ -88,6 +90,12 @@ enum class When {
 
 constexpr int kAnyCount = -1;
 
+// Who serves a row's command.
+enum class Served {
+    ByShell, // the shell has a handler (a test holds the two together)
+    NotYet, // no window of the shell takes it yet: traced as unserved
+};
+
 struct Row
 {
     const char* function;
@@ -98,6 +106,7 @@ struct Row
     When when;
     std::vector<ValueRead> values;
     bool alsoNext = false; // the next row of the same function runs too (one call, two commands)
+    Served served = Served::ByShell;
 };
 
 const QList<NativeFunction>& nativeFunctions();
@@ -106,6 +115,8 @@ const NativeFunction* findFunction(const QString& name);
 
 bool matches(const Row& row, const ScriptArgs& args);
 QVariant readValue(const ValueRead& read, const ScriptArgs& args);
+// The names of a row's values, in order.
+QStringList valueNames(const Row& row);
 
 // The text of CB_ExJsWithContext: "f(" + the text of each argument from firstArgument on,
 // each followed by ",", cut at the last comma, then ")".

@@ -45,7 +45,7 @@ CLogWnd::CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dat
     , m_dataDir(dataDir)
     , m_scale(dpiScale)
     , m_accounts(dataDir + QStringLiteral("/UserInfo.json"))
-    , m_settings(dataDir + QStringLiteral("/UserInfo.ini"))
+    , m_settings(dataDir)
 {
 }
 
@@ -86,8 +86,8 @@ void CLogWnd::onInitDialog()
         m_tray->show();
     }
 
-    m_loggedOut = m_settings.logOut();
-    m_settings.setLogOut(QStringLiteral("0"));
+    m_loggedOut = m_settings.logOut() ? QStringLiteral("1") : QStringLiteral("0");
+    m_settings.setLogOut(false);
 
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(rect()), m_scale, m_scale);

@@ -1,6 +1,6 @@
 #include "session/BuildLoginCommand.h"
 
-#include "session/CompactJson.h"
+#include "platform/CompactJson.h"
 #include "session/CurrentUser.h"
 #include "session/SessionRecord.h"
 
@@ -26,7 +26,7 @@ QByteArray BuildLoginCommand(const SessionRecord& record, const CurrentUser& use
     command["Operation"] = record.operation;
     command["SessionId"] = record.sessionId.toStdString();
     command["VipLevel"] = user.vipLevel.toStdString();
-    return CompactJson::write(command);
+    return platform::CompactJson::write(command);
 }
 
 } // namespace session

@@ -1,6 +1,6 @@
 #include "session/PushMessages.h"
 
-#include "session/MemberReader.h"
+#include "platform/MemberReader.h"
 #include "session/ReadResult.h"
 
 #include <json/value.h>
@@ -11,14 +11,14 @@ ReadResult PushMessages::read(const QByteArray& payload)
 {
     messages.clear();
     Json::Value command;
-    if (!MemberReader::parse(payload, &command))
+    if (!platform::MemberReader::parse(payload, &command))
         return ReadResult::NotJson;
-    const MemberReader reader(command);
+    const platform::MemberReader reader(command);
     Json::Value list;
     if (!reader.readInt("CommandType", &commandType) || !reader.readArray("MessageList", &list))
         return ReadResult::BadMember;
     for (const Json::Value& element : list) {
-        const MemberReader item(element);
+        const platform::MemberReader item(element);
         PushMessage message;
         const bool ok = item.readInt("Id", &message.id) && item.readText("Title", &message.title)
             && item.readText("Content", &message.content) && item.readText("Link", &message.link)

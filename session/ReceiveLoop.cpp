@@ -1,8 +1,8 @@
 #include "session/ReceiveLoop.h"
 
+#include "platform/MemberReader.h"
 #include "session/BuildLoginCommand.h"
 #include "session/Connection.h"
-#include "session/MemberReader.h"
 #include "session/Protocol.h"
 #include "session/ReadResult.h"
 #include "session/SessionEvents.h"
@@ -198,10 +198,10 @@ bool ReceiveLoop::reconnect()
 void ReceiveLoop::dispatch(const QByteArray& payload)
 {
     Json::Value command;
-    if (!MemberReader::parse(payload, &command))
+    if (!platform::MemberReader::parse(payload, &command))
         return;
     int commandType = 0;
-    if (!MemberReader(command).readInt("CommandType", &commandType)) {
+    if (!platform::MemberReader(command).readInt("CommandType", &commandType)) {
         m_events->onBadMember();
         return;
     }
@@ -221,7 +221,7 @@ void ReceiveLoop::dispatch(const QByteArray& payload)
         if (now.operation == protocol::kLoggedInElsewhere)
             m_events->onDisplaced(now);
     } else if (commandType == protocol::kPushMessages) {
-        m_events->onPushMessages(MemberReader::commandText(payload));
+        m_events->onPushMessages(platform::MemberReader::commandText(payload));
     }
 }
 

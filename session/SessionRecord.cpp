@@ -1,6 +1,6 @@
 #include "session/SessionRecord.h"
 
-#include "session/MemberReader.h"
+#include "platform/MemberReader.h"
 #include "session/Protocol.h"
 #include "session/ReadResult.h"
 
@@ -21,7 +21,7 @@ SessionRecord SessionRecord::forLogin(int operation, const QString& phone, const
 
 ReadResult SessionRecord::copyFrom(const Json::Value& command)
 {
-    const MemberReader reader(command);
+    const platform::MemberReader reader(command);
     bool accepted = false;
     const bool ok = reader.readInt("CommandType", &commandType) && reader.readText("LoginId", &loginId)
         && reader.readText("SessionId", &sessionId) && reader.readText("Date", &date)
@@ -35,7 +35,7 @@ ReadResult SessionRecord::copyFrom(const Json::Value& command)
 ReadResult SessionRecord::copyFrom(const QByteArray& payload)
 {
     Json::Value command;
-    if (!MemberReader::parse(payload, &command))
+    if (!platform::MemberReader::parse(payload, &command))
         return ReadResult::NotJson;
     return copyFrom(command);
 }

@@ -1,6 +1,6 @@
 #include "session/UpdateCheckAnswer.h"
 
-#include "session/MemberReader.h"
+#include "platform/MemberReader.h"
 #include "session/ReadResult.h"
 
 #include <json/value.h>
@@ -11,9 +11,9 @@ ReadResult UpdateCheckAnswer::read(const QByteArray& payload)
 {
     membersRead = 0;
     Json::Value command;
-    if (!MemberReader::parse(payload, &command))
+    if (!platform::MemberReader::parse(payload, &command))
         return ReadResult::NotJson;
-    const MemberReader reader(command);
+    const platform::MemberReader reader(command);
     const auto step = [this](bool ok) {
         if (ok)
             ++membersRead;

@@ -1,6 +1,6 @@
 #include "session/UpdateCheckRequest.h"
 
-#include "session/CompactJson.h"
+#include "platform/CompactJson.h"
 #include "session/Protocol.h"
 
 #include <json/value.h>
@@ -20,7 +20,7 @@ QByteArray UpdateCheckRequest::toJson() const
     command["UpdateLog"] = "";
     command["UpdateUrl"] = "";
     command["Version"] = version.toStdString();
-    return CompactJson::write(command);
+    return platform::CompactJson::write(command);
 }
 
 } // namespace session

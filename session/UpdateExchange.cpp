@@ -1,7 +1,7 @@
 #include "session/UpdateExchange.h"
 
+#include "platform/MemberReader.h"
 #include "session/Connection.h"
-#include "session/MemberReader.h"
 
 namespace session {
 
@@ -24,7 +24,7 @@ int UpdateExchange::run(const QString& ipv4Address, quint16 port, const QByteArr
     QByteArray payload;
     const int read = m_connection->receiveCommand(&payload, ioTimeoutMs);
     if (read > 0)
-        m_answer = MemberReader::commandText(payload);
+        m_answer = platform::MemberReader::commandText(payload);
     return read;
 }
 

@@ -434,8 +434,7 @@ void CPelmoraDlg::setVisible(bool visible)
 
 void CPelmoraDlg::startTimersAndTray()
 {
-    const account::UserSettings settings(platform::DataDir::file(QStringLiteral("UserInfo.ini")));
-    if (settings.cancelRemind() == QLatin1String("0")) {
+    if (!account::UserSettings(platform::DataDir::path()).cancelRemind()) {
         m_autostartSuggestion = std::make_unique<AutostartSuggestion>(
             *m_os.clock, *m_os.autostart, autostartCommand(),
             [](const QString& question) { return widgets::CNoticeTwoSelect::ask(question); },
@@ -444,8 +443,7 @@ void CPelmoraDlg::startTimersAndTray()
     }
     m_tray->add(QStringLiteral("亲，下次点击这里启动工具箱哦。"));
     m_reminders = std::make_unique<Reminders>(
-        *m_os.clock,
-        [] { return account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).tipCheck(); },
+        *m_os.clock, [] { return account::UserSettings(platform::DataDir::path()).tipCheck(); },
         [this](const QString& text) { m_tray->showBalloon(text); });
     m_reminders->start();
 }
@@ -525,7 +523,7 @@ void CPelmoraDlg::confirmLogOut()
         return;
     m_tray->remove();
     // The next start shows the login window instead of logging in by itself.
-    account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).setLogOut(QStringLiteral("1"));
+    account::UserSettings(platform::DataDir::path()).setLogOut(true);
     m_messages->send(platform::msg::kTerminateApps);
     m_exit->logOutShell();
 }
@@ -830,7 +828,7 @@ void CPelmoraDlg::onDisplaced()
                       QStringLiteral("点击\"取消\"放弃本次登录"));
     question.DoModal();
     if (question.resultText() == QLatin1String("ok")) {
-        account::UserSettings(platform::DataDir::file(QStringLiteral("UserInfo.ini"))).setLogOut(QStringLiteral("1"));
+        account::UserSettings(platform::DataDir::path()).setLogOut(true);
         m_exit->logOutShell();
     }
     m_exit->exitShell();

@@ -77,9 +77,9 @@ void CSystemSetWnd::setAutostart(bool on)
 void CSystemSetWnd::readSwitches()
 {
     m_autostart = isAutostartOn() ? QStringLiteral("1") : QStringLiteral("0");
-    const account::UserSettings settings(m_dataDir + QStringLiteral("/UserInfo.ini"));
-    m_tipCheck = settings.tipCheck();
-    m_cancelRemind = settings.cancelRemind();
+    const account::UserSettings settings(m_dataDir);
+    m_tipCheck = settings.tipCheck() ? QStringLiteral("1") : QStringLiteral("0");
+    m_cancelRemind = settings.cancelRemind() ? QStringLiteral("1") : QStringLiteral("0");
     account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
     store.load();
     m_accounts = store.accounts();
@@ -121,9 +121,9 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
         readSwitches();
     const bool startWithDesktop = autostart == QLatin1String("1");
     setAutostart(startWithDesktop);
-    account::UserSettings settings(m_dataDir + QStringLiteral("/UserInfo.ini"));
-    settings.setTipCheck(tipCheck == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.setCancelRemind(cancelRemind == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+    account::UserSettings settings(m_dataDir);
+    settings.setTipCheck(tipCheck == QLatin1String("1"));
+    settings.setCancelRemind(cancelRemind == QLatin1String("1"));
     // Starting with the desktop needs an automatic login, and so a kept password.
     if (startWithDesktop) {
         m_autoLogin = QStringLiteral("1");

@@ -18,8 +18,7 @@ const Reminder kReminders[] = {
 
 } // namespace
 
-Reminders::Reminders(platform::Clock& clock, std::function<QString()> tipCheck,
-                     std::function<void(const QString&)> show)
+Reminders::Reminders(platform::Clock& clock, std::function<bool()> tipCheck, std::function<void(const QString&)> show)
     : m_clock(clock)
     , m_tipCheck(std::move(tipCheck))
     , m_show(std::move(show))
@@ -47,7 +46,7 @@ void Reminders::tick(const QDateTime& now)
 {
     // The setting is read only at a reminder's second, not on every tick.
     const QString text = textFor(now.time());
-    if (!text.isEmpty() && m_tipCheck() == QLatin1String("1"))
+    if (!text.isEmpty() && m_tipCheck())
         m_show(text);
 }
 

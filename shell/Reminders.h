@@ -17,7 +17,7 @@ class Reminders
 {
 public:
     // tipCheck: reads the setting; show: puts the text in front of the user (a tray balloon).
-    Reminders(platform::Clock& clock, std::function<QString()> tipCheck, std::function<void(const QString&)> show);
+    Reminders(platform::Clock& clock, std::function<bool()> tipCheck, std::function<void(const QString&)> show);
 
     // Starts the one-second timer; it runs until this object goes.
     void start();
@@ -29,7 +29,7 @@ public:
 
 private:
     platform::Clock& m_clock;
-    std::function<QString()> m_tipCheck;
+    std::function<bool()> m_tipCheck;
     std::function<void(const QString&)> m_show;
     std::unique_ptr<platform::ClockTimer> m_timer;
 };

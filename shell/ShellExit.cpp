@@ -37,7 +37,7 @@ void ShellExit::finish(bool restart)
         platform::MessageMap* target = m_mainWindow;
         std::thread([target] { target->post(platform::msg::kShutdownBrowser); }).detach();
     }
-    QThread::msleep(kShutdownWaitMs);
+    QThread::msleep(static_cast<unsigned long>(m_shutdownWaitMs));
     if (m_closeSession)
         m_closeSession();
     if (restart) {

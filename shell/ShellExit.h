@@ -23,8 +23,9 @@ public:
     void setEndProcess(std::function<void(int exitCode)> end) { m_endProcess = std::move(end); }
     void setStartRestarter(std::function<void()> start) { m_startRestarter = std::move(start); }
 
-    // The wait between asking the browsers to shut down and ending the process.
+    // The wait between asking the browsers to shut down and ending the process; tests shorten it.
     static constexpr int kShutdownWaitMs = 500;
+    void setShutdownWaitMs(int ms) { m_shutdownWaitMs = ms; }
 
     [[noreturn]] void exitShell();
     [[noreturn]] void logOutShell();
@@ -37,6 +38,7 @@ private:
     std::function<void()> m_closeSession;
     std::function<void(int)> m_endProcess;
     std::function<void()> m_startRestarter;
+    int m_shutdownWaitMs = kShutdownWaitMs;
 };
 
 } // namespace shell

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     qputenv("KAVREN_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(service.httpPort()).toUtf8());
 
     browser::ScriptCommandHandlers handlers;
-    handlers.answer(QStringLiteral("macAddressText"),
+    handlers.answer(QStringLiteral("macAddressText"), {},
                     [](const browser::ScriptCommand&) { return QVariant(QStringLiteral("0A-1B-2C-3D-4E-5F")); });
     LoadWaiter events;
     browser::BrowserRuntime runtime(cache.path(), handlers, &events, 1.0);

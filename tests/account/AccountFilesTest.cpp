@@ -5,6 +5,7 @@
 #include "account/UserInfoReader.h"
 #include "account/UserSettings.h"
 #include "session/CurrentUser.h"
+#include "tests/support/Printers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -129,10 +130,7 @@ struct MalformedRow
     int accounts;
 };
 
-void PrintTo(const MalformedRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(MalformedRow)
 
 class MalformedAccounts : public SavedAccountsTest, public ::testing::WithParamInterface<MalformedRow>
 {
@@ -180,10 +178,7 @@ struct MarkerRow
     bool clears;
 };
 
-void PrintTo(const MarkerRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(MarkerRow)
 
 class ClearCacheMarker : public ::testing::TestWithParam<MarkerRow>
 {
@@ -283,20 +278,20 @@ TEST(UserInfo, NotJsonChangesNothingAndWrongTypesAreSkipped)
 TEST(UserSettingsFile, KeysOfTheIniFile)
 {
     QTemporaryDir dir;
-    account::UserSettings settings(dir.filePath(QStringLiteral("UserInfo.ini")));
-    EXPECT_EQ(settings.logOut(), QStringLiteral("0"));
+    account::UserSettings settings(dir.path());
+    EXPECT_FALSE(settings.logOut());
     EXPECT_EQ(settings.pushId(QStringLiteral("138")), QStringLiteral("0"));
-    settings.setLogOut(QStringLiteral("1"));
+    settings.setLogOut(true);
     settings.setPushId(QStringLiteral("138"), QStringLiteral("42"));
     settings.setMip(QStringLiteral("0A-1B-2C-3D-4E-5F"));
-    settings.setCancelRemind(QStringLiteral("1"));
+    settings.setCancelRemind(true);
     QFile f(settings.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(),
               QByteArray("[LogOut]\nLogOut=1\n[138PushID]\nPushID=42\n[MIP]\nmip=0A-1B-2C-3D-4E-5F\n"
                          "[SystemSet]\nCancelRemind=1\n"));
-    EXPECT_EQ(settings.tipCheck(), QStringLiteral("0"));
-    EXPECT_EQ(settings.cancelRemind(), QStringLiteral("1"));
+    EXPECT_FALSE(settings.tipCheck());
+    EXPECT_TRUE(settings.cancelRemind());
 }
 
 QByteArray deepArray(int depth)
@@ -365,17 +360,17 @@ TEST(UserSettingsFile, AFileThatCannotBeReadIsKeptAsideBeforeAWrite)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(notText);
     }
-    account::UserSettings settings(ini);
-    EXPECT_EQ(settings.logOut(), QStringLiteral("0")) << "a file that is not text reads as missing";
-    settings.setTipCheck(QStringLiteral("1"));
-    EXPECT_EQ(settings.tipCheck(), QStringLiteral("1"));
+    account::UserSettings settings(dir.path());
+    EXPECT_FALSE(settings.logOut()) << "a file that is not text reads as missing";
+    settings.setTipCheck(true);
+    EXPECT_TRUE(settings.tipCheck());
     QFile aside(ini + QStringLiteral(".unreadable"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), notText);
     // A second write finds a readable file and keeps nothing more aside.
-    settings.setCancelRemind(QStringLiteral("1"));
+    settings.setCancelRemind(true);
     EXPECT_FALSE(QFile::exists(ini + QStringLiteral(".unreadable-2")));
-    EXPECT_EQ(settings.tipCheck(), QStringLiteral("1"));
+    EXPECT_TRUE(settings.tipCheck());
 }
 
 TEST_F(SavedAccountsTest, SavingThroughALinkReplacesTheLinkNotItsTarget)
@@ -409,12 +404,12 @@ TEST(UserSettingsFile, SavingThroughALinkReplacesTheLinkNotItsTarget)
     }
     const QString ini = dir.filePath(QStringLiteral("UserInfo.ini"));
     ASSERT_TRUE(QFile::link(target, ini));
-    account::UserSettings(ini).setLogOut(QStringLiteral("1"));
+    account::UserSettings(dir.path()).setLogOut(true);
     QFile t(target);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), QByteArray("[Other]\nkey=value\n"));
     EXPECT_FALSE(QFileInfo(ini).isSymLink());
-    EXPECT_EQ(account::UserSettings(ini).logOut(), QStringLiteral("1"));
+    EXPECT_TRUE(account::UserSettings(dir.path()).logOut());
 }
 
 TEST(UserInfo, DeepNestingChangesNothingAndNeverThrows)

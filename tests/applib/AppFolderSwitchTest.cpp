@@ -2,6 +2,7 @@
 // kill would stop it) and recovered as the next start does, the app folder is wholly one
 // version and matches its record; a running program of the old version keeps running.
 #include "applib/AppFolderSwitch.h"
+#include "tests/support/Printers.h"
 
 #include "applib/VersionRecords.h"
 #include "tests/applib/FileService.h"
@@ -64,10 +65,7 @@ struct StopCase
     const char* versionAfterRecovery;
 };
 
-void PrintTo(const StopCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(StopCase)
 
 const StopCase kStops[] = {
     { "StoppedAfterTheJournal", true, false, Step::JournalWritten, "1" },
@@ -110,7 +108,8 @@ TEST_P(SwitchStopped, IsCompletedOrUndoneByTheNextStart)
     const StopCase& row = GetParam();
     if (row.installedBefore) {
         writeVersion(m_app, "1");
-        ASSERT_TRUE(applib::VersionRecords::RecordVersion(m_data, 1, QStringLiteral("5"), QStringLiteral("1")));
+        ASSERT_TRUE(applib::VersionRecords::RecordVersion(m_data, applib::AppKind::Applib, QStringLiteral("5"),
+                                                          QStringLiteral("1")));
     }
     const QString staging = AppFolderSwitch::makeStaging(m_app, nullptr);
     ASSERT_FALSE(staging.isEmpty());
@@ -122,9 +121,10 @@ TEST_P(SwitchStopped, IsCompletedOrUndoneByTheNextStart)
         if (step == row.stopAfter)
             throw Stopped {};
     };
-    EXPECT_THROW(AppFolderSwitch::commit(staging, m_app, true,
-                                         AppFolderSwitch::Record { 1, QStringLiteral("5"), QStringLiteral("2") },
-                                         nullptr, &seams),
+    EXPECT_THROW(AppFolderSwitch::commit(
+                     staging, m_app, true,
+                     AppFolderSwitch::Record { applib::AppKind::Applib, QStringLiteral("5"), QStringLiteral("2") },
+                     nullptr, &seams),
                  Stopped);
 
     AppFolderSwitch::recoverAll(m_data);

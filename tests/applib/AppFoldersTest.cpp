@@ -2,6 +2,7 @@
 // opens, and ending only the running copies that live in the app's folder.
 #include "applib/AppFolders.h"
 #include "applib/AppPageCalls.h"
+#include "tests/support/Printers.h"
 
 #include "platform/Process.h"
 #include "platform/linux/ProcProcessTable.h"
@@ -23,11 +24,12 @@ using testsupport::FileService;
 TEST(AppFolders, PathsUseOneSpellingOfEachKindFolder)
 {
     const AppFolders folders(QStringLiteral("/data"));
-    EXPECT_EQ(folders.appFolder(1, QStringLiteral("5")), QStringLiteral("/data/Applib/5"));
-    EXPECT_EQ(folders.appFolder(2, QStringLiteral("5")), QStringLiteral("/data/WeApplib/5"));
-    EXPECT_EQ(folders.appExecutable(1, QStringLiteral("5"), QStringLiteral("Tool")),
+    EXPECT_EQ(folders.appFolder(applib::AppKind::Applib, QStringLiteral("5")), QStringLiteral("/data/Applib/5"));
+    EXPECT_EQ(folders.appFolder(applib::AppKind::WeApplib, QStringLiteral("5")), QStringLiteral("/data/WeApplib/5"));
+    EXPECT_EQ(folders.appExecutable(applib::AppKind::Applib, QStringLiteral("5"), QStringLiteral("Tool")),
               QStringLiteral("/data/Applib/5/") + platform::Process::executableName(QStringLiteral("Tool")));
-    EXPECT_EQ(folders.archivePath(1, QStringLiteral("工具")), QStringLiteral("/data/Applib/工具.rar"));
+    EXPECT_EQ(folders.archivePath(applib::AppKind::Applib, QStringLiteral("工具")),
+              QStringLiteral("/data/Applib/工具.rar"));
 }
 
 TEST(AppFolders, NamesFromThePageMustStayInsideTheFolders)
@@ -78,10 +80,7 @@ struct OpenCase
     const char* expected; // calls, with <data> for the data folder
 };
 
-void PrintTo(const OpenCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(OpenCase)
 
 const OpenCase kOpenCases[] = {
     { "ExecutableRevealed", true, true, true, true, "revealFile <data>/Applib/5/Tool" },
@@ -103,14 +102,15 @@ TEST_P(OpenAppFolder, ShowsTheMostPreciseThingThatExists)
     const OpenCase& row = GetParam();
     const AppFolders folders(root.path());
     if (row.kind)
-        QDir().mkpath(folders.kindFolder(1));
+        QDir().mkpath(folders.kindFolder(applib::AppKind::Applib));
     if (row.app)
-        QDir().mkpath(folders.appFolder(1, QStringLiteral("5")));
+        QDir().mkpath(folders.appFolder(applib::AppKind::Applib, QStringLiteral("5")));
     if (row.exe)
-        FileService::writeFile(folders.appExecutable(1, QStringLiteral("5"), QStringLiteral("Tool")), "x");
+        FileService::writeFile(
+            folders.appExecutable(applib::AppKind::Applib, QStringLiteral("5"), QStringLiteral("Tool")), "x");
     testsupport::RecordingDesktop desktop;
     desktop.canReveal = row.canReveal;
-    folders.OpenAppFolder(QStringLiteral("5"), 1, QStringLiteral("Tool"), desktop);
+    folders.OpenAppFolder(QStringLiteral("5"), applib::AppKind::Applib, QStringLiteral("Tool"), desktop);
     QString expected = QString::fromUtf8(row.expected);
     expected.replace(QStringLiteral("<data>"), root.path());
     expected.replace(QStringLiteral("/Tool"),
@@ -126,7 +126,7 @@ TEST(KillRunningApp, EndsTheCopyInTheAppFolderAndNotTheSameNameElsewhere)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const AppFolders folders(root.path());
-    const QString inside = folders.appExecutable(1, QStringLiteral("5"), QStringLiteral("tool"));
+    const QString inside = folders.appExecutable(applib::AppKind::Applib, QStringLiteral("5"), QStringLiteral("tool"));
     const QString elsewhere = root.path() + QStringLiteral("/elsewhere/tool");
     QDir().mkpath(QFileInfo(inside).path());
     QDir().mkpath(QFileInfo(elsewhere).path());
@@ -139,12 +139,14 @@ TEST(KillRunningApp, EndsTheCopyInTheAppFolderAndNotTheSameNameElsewhere)
     ASSERT_TRUE(testsupport::waitUntil([&] { return platform::Process::isRunning(insidePid); }, 2000));
 
     auto processes = std::make_shared<platform::ProcProcessTable>();
-    EXPECT_EQ(folders.KillRunningApp(QStringLiteral("5"), QStringLiteral("tool"), 1, *processes), 1);
+    EXPECT_EQ(folders.KillRunningApp(QStringLiteral("5"), QStringLiteral("tool"), applib::AppKind::Applib, *processes),
+              1);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !platform::Process::isRunning(insidePid); }, 3000));
     EXPECT_TRUE(platform::Process::isRunning(elsewherePid)) << "a program of the same name elsewhere was ended";
     processes->terminate(elsewherePid, true);
     // A missing app folder ends nothing.
-    EXPECT_EQ(folders.KillRunningApp(QStringLiteral("6"), QStringLiteral("tool"), 1, *processes), 0);
+    EXPECT_EQ(folders.KillRunningApp(QStringLiteral("6"), QStringLiteral("tool"), applib::AppKind::Applib, *processes),
+              0);
 }
 
 TEST(AppPageCalls, TextsAreExact)

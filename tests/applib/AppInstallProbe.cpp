@@ -68,6 +68,8 @@ int main(int argc, char** argv)
     entry.Name = QString::fromUtf8(argv[4]);
     entry.VersionString = QString::fromUtf8(argv[5]);
     entry.ExeFileName = QStringLiteral("tool");
-    library.RequestApp(entry, argc == 7 ? std::atoi(argv[6]) : applib::AppLibrary::Install, 1);
+    const applib::RequestMode mode
+        = argc == 7 ? static_cast<applib::RequestMode>(std::atoi(argv[6])) : applib::RequestMode::Install;
+    library.RequestApp(entry, mode, applib::AppKind::Applib);
     return host.waitForResult();
 }

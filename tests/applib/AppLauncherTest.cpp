@@ -2,6 +2,7 @@
 // locked program, the runtime check, Id "27" through the desktop, and ending launched apps.
 #include "applib/AppLauncher.h"
 #include "applib/AppPageCalls.h"
+#include "tests/support/Printers.h"
 
 #include "platform/Process.h"
 #include "platform/linux/ProcProcessTable.h"
@@ -37,10 +38,7 @@ struct CommandCase
     QStringList arguments;
 };
 
-void PrintTo(const CommandCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(CommandCase)
 
 const CommandCase kCommandCases[] = {
     { "NoParametersIsTheBarePath", "5", "", "/a b/tool", {} },

@@ -4,6 +4,7 @@
 #include "applib/AppLibrary.h"
 #include "applib/AppPageCalls.h"
 #include "applib/ArchiveExtractor.h"
+#include "tests/support/Printers.h"
 
 #include "platform/Process.h"
 #include "platform/linux/ProcProcessTable.h"
@@ -135,7 +136,7 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     std::thread sampler([&] {
         bool queued = false;
         while (sampling && thirdLeftQueue == 0) {
-            const TaskState state = apps.taskState(QStringLiteral("3"), 1);
+            const TaskState state = apps.taskState(QStringLiteral("3"), applib::AppKind::Applib);
             if (state == TaskState::Queued)
                 queued = true;
             else if (queued || state != TaskState::Idle)
@@ -144,12 +145,13 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
         }
     });
 
-    apps.RequestApp(first, AppLibrary::Install, 1);
-    apps.RequestApp(second, AppLibrary::Install, 1);
-    apps.RequestApp(third, AppLibrary::Install, 1);
+    apps.RequestApp(first, applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.RequestApp(second, applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.RequestApp(third, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.waitForScript(QStringLiteral("uploadsoft('3','0% 0 k/s','等待下载中...')"), 2000));
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("1"), 1) == TaskState::Downloading; }, 2000));
-    EXPECT_EQ(apps.taskState(QStringLiteral("3"), 1), TaskState::Queued);
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("1"), applib::AppKind::Applib) == TaskState::Downloading; }, 2000));
+    EXPECT_EQ(apps.taskState(QStringLiteral("3"), applib::AppKind::Applib), TaskState::Queued);
 
     ASSERT_TRUE(installed(QStringLiteral("1")));
     const auto finished = [&] {
@@ -164,7 +166,8 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     // Two thread wake-ups apart; the bound leaves room for the thread sanitizer on a busy machine.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(started - finished).count(), 500);
     ASSERT_TRUE(installed(QStringLiteral("3")));
-    EXPECT_EQ(apps.taskState(QStringLiteral("2"), 1), TaskState::Downloading) << "the slow one should still run";
+    EXPECT_EQ(apps.taskState(QStringLiteral("2"), applib::AppKind::Applib), TaskState::Downloading)
+        << "the slow one should still run";
     sampling = false;
     sampler.join();
     EXPECT_GE(thirdLeftQueue.load(), finished.time_since_epoch().count()) << "three downloads ran at once";
@@ -183,18 +186,22 @@ TEST_F(Library, CancellingAQueuedTaskSendsCancelLoadWithItsLoadTypeAndItNeverDow
     const AppEntry third = serve(QStringLiteral("3"), appArchive("3"));
     throttle(QStringLiteral("1"), 1024 * 1024);
     throttle(QStringLiteral("2"), 1024 * 1024);
-    apps.RequestApp(first, AppLibrary::Install, 1);
-    apps.RequestApp(second, AppLibrary::Install, 1);
-    apps.RequestApp(third, AppLibrary::Update, 1);
-    ASSERT_EQ(apps.taskState(QStringLiteral("3"), 1), TaskState::Queued);
+    apps.RequestApp(first, applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.RequestApp(second, applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.RequestApp(third, applib::RequestMode::Update, applib::AppKind::Applib);
+    ASSERT_EQ(apps.taskState(QStringLiteral("3"), applib::AppKind::Applib), TaskState::Queued);
 
-    apps.ControlDownload(QStringLiteral("3"), 5, 1);
+    apps.ControlDownload(QStringLiteral("3"), applib::DownloadControl::Cancel, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.sent(QStringLiteral("cancelLoad('3','2')")));
-    EXPECT_EQ(apps.taskState(QStringLiteral("3"), 1), TaskState::Idle);
-    apps.ControlDownload(QStringLiteral("1"), 5, 1);
+    EXPECT_EQ(apps.taskState(QStringLiteral("3"), applib::AppKind::Applib), TaskState::Idle);
+    apps.ControlDownload(QStringLiteral("1"), applib::DownloadControl::Cancel, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.sent(QStringLiteral("cancelLoad('1','0')")));
-    // The freed slot goes to nobody: 3 was cancelled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The freed slot goes to nobody: 3 was cancelled. A slot is handed on as the task leaving
+    // it ends, so once 1 is idle the scheduler has had its turn.
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("1"), applib::AppKind::Applib) == TaskState::Idle; }, 3000));
+    EXPECT_EQ(apps.queuedTasks(applib::AppKind::Applib), 0);
+    EXPECT_EQ(apps.taskState(QStringLiteral("3"), applib::AppKind::Applib), TaskState::Idle);
     EXPECT_TRUE(m_service.ranges("3.rar").empty());
     EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("3"))));
 }
@@ -202,15 +209,17 @@ TEST_F(Library, CancellingAQueuedTaskSendsCancelLoadWithItsLoadTypeAndItNeverDow
 TEST_F(Library, AReusedTaskReportsItsOwnRequestAndCountsSpeedFromItsOwnStart)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("1"), appArchive("1.0", 4 * 1024 * 1024)), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("1"), appArchive("1.0", 4 * 1024 * 1024)), applib::RequestMode::Install,
+                    applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("1")));
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("1"), 1) == TaskState::Idle; }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("1"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
 
     // The same app again, as an update: the idle task runs once more.
     const int before = m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size();
     const AppEntry update = serve(QStringLiteral("1"), appArchive("2.0", 4 * 1024 * 1024), QStringLiteral("2.0"));
     throttle(QStringLiteral("1"), 256 * 1024);
-    apps.RequestApp(update, AppLibrary::Update, 1);
+    apps.RequestApp(update, applib::RequestMode::Update, applib::AppKind::Applib);
     // The reports of this run that give a speed (the first ones only say it is waiting).
     const QRegularExpression speed(QStringLiteral("%  (\\d+) k/s'\\)$"));
     const auto speeds = [&] {
@@ -228,7 +237,7 @@ TEST_F(Library, AReusedTaskReportsItsOwnRequestAndCountsSpeedFromItsOwnStart)
     for (int kib : speeds())
         EXPECT_LT(kib, 1000);
 
-    apps.ControlDownload(QStringLiteral("1"), 5, 1);
+    apps.ControlDownload(QStringLiteral("1"), applib::DownloadControl::Cancel, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.sent(QStringLiteral("cancelLoad('1','2')"))) << "the update's load type, not the install's";
     EXPECT_FALSE(m_host.sent(QStringLiteral("cancelLoad('1','0')")));
 }
@@ -240,23 +249,26 @@ TEST_F(Library, CancelAllTellsThePageOfEveryTaskAndStopAllReleasesNothingMore)
     const AppEntry second = serve(QStringLiteral("2"), appArchive("2", 4 * 1024 * 1024));
     throttle(QStringLiteral("1"), 512 * 1024);
     throttle(QStringLiteral("2"), 512 * 1024);
-    apps.RequestApp(first, AppLibrary::Install, 1);
-    apps.RequestApp(second, AppLibrary::Reinstall, 1);
-    apps.RequestApp(serve(QStringLiteral("3"), appArchive("3")), AppLibrary::Update, 1);
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("2"), 1) == TaskState::Downloading; }, 2000));
+    apps.RequestApp(first, applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.RequestApp(second, applib::RequestMode::Reinstall, applib::AppKind::Applib);
+    apps.RequestApp(serve(QStringLiteral("3"), appArchive("3")), applib::RequestMode::Update, applib::AppKind::Applib);
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("2"), applib::AppKind::Applib) == TaskState::Downloading; }, 2000));
 
-    apps.CancelAllDownloads(1);
+    apps.CancelAllDownloads(applib::AppKind::Applib);
     EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("cancelLoad(")),
               (QStringList { QStringLiteral("cancelLoad('1','0')"), QStringLiteral("cancelLoad('2','1')"),
                              QStringLiteral("cancelLoad('3','2')") }));
     for (const char* id : { "1", "2", "3" })
-        EXPECT_EQ(apps.taskState(QString::fromLatin1(id), 1), TaskState::Idle) << id;
+        EXPECT_EQ(apps.taskState(QString::fromLatin1(id), applib::AppKind::Applib), TaskState::Idle) << id;
 
     apps.StopAllAppDownloads();
-    apps.RequestApp(serve(QStringLiteral("4"), appArchive("4")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("4"), appArchive("4")), applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.waitForScript(QStringLiteral("uploadsoft('4','0% 0 k/s','等待下载中...')"), 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(apps.taskState(QStringLiteral("4"), 1), TaskState::Queued);
+    // A slot is handed out the moment a task is queued or another leaves one: still waiting
+    // now, it was not released.
+    EXPECT_EQ(apps.queuedTasks(applib::AppKind::Applib), 1);
+    EXPECT_EQ(apps.taskState(QStringLiteral("4"), applib::AppKind::Applib), TaskState::Queued);
     EXPECT_TRUE(m_service.ranges("4.rar").empty()) << "released after StopAllAppDownloads";
 }
 
@@ -265,25 +277,26 @@ TEST_F(Library, PauseHoldsTheByteCountStillAndResumeContinuesIt)
     AppLibrary& apps = library();
     const AppEntry entry = serve(QStringLiteral("1"), appArchive("1", 8 * 1024 * 1024));
     throttle(QStringLiteral("1"), 1024 * 1024);
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     const auto size = [&] { return QFileInfo(archiveOf(entry)).size(); };
     ASSERT_TRUE(waitUntil([&] { return size() > 200 * 1024; }, 5000));
 
-    apps.ControlDownload(QStringLiteral("1"), 3, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    apps.ControlDownload(QStringLiteral("1"), applib::DownloadControl::Pause, applib::AppKind::Applib);
+    ASSERT_TRUE(waitUntil([&] { return apps.isHeld(QStringLiteral("1"), applib::AppKind::Applib); }, 3000));
     const qint64 paused = size();
     const int reports = m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Three of the monitor's periods: a report or a byte now would be one too many.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(size(), paused) << "the download went on while paused";
     EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("uploadsoft('1',")).size(), reports)
         << "progress was reported while paused";
 
-    apps.ControlDownload(QStringLiteral("1"), 4, 1);
+    apps.ControlDownload(QStringLiteral("1"), applib::DownloadControl::Resume, applib::AppKind::Applib);
     EXPECT_TRUE(waitUntil([&] { return size() > paused + 100 * 1024; }, 3000));
     EXPECT_EQ(m_service.ranges("1.rar").size(), 1u) << "resume should continue the same transfer";
 
     // Going away in the middle of a download ends every thread promptly.
-    apps.ControlDownload(QStringLiteral("1"), 3, 1);
+    apps.ControlDownload(QStringLiteral("1"), applib::DownloadControl::Pause, applib::AppKind::Applib);
     const auto before = std::chrono::steady_clock::now();
     m_library.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
@@ -293,7 +306,7 @@ TEST_F(Library, InstallRecordsTheVersionThenTellsThePage)
 {
     AppLibrary& apps = library();
     const AppEntry entry = serve(QStringLiteral("5"), appArchive("1.2"), QStringLiteral("1.2"));
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("5")));
     EXPECT_EQ(records(), "{\"SoftVersionList\":[{\"Id\":\"5\",\"Version\":\"1.2\"}]}\n");
     EXPECT_EQ(apps.InstalledVersionsText(),
@@ -304,7 +317,8 @@ TEST_F(Library, InstallRecordsTheVersionThenTellsThePage)
     EXPECT_EQ(
         QDir(m_data + QStringLiteral("/Applib")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("5") });
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("5"), 1) == TaskState::Idle; }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("5"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     EXPECT_EQ(m_host.scriptTexts().last(), QStringLiteral("uploadSuccess('5')"));
     for (const QString& report : m_host.scriptsStartingWith(QStringLiteral("uploadsoft('5',")))
         EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral(
@@ -313,7 +327,8 @@ TEST_F(Library, InstallRecordsTheVersionThenTellsThePage)
 
     // The second kind records in its own file and keeps its page calls to itself.
     const int pageCalls = m_host.scriptTexts().size();
-    apps.RequestApp(serve(QStringLiteral("9"), appArchive("3.1"), QStringLiteral("3.1")), AppLibrary::Install, 2);
+    apps.RequestApp(serve(QStringLiteral("9"), appArchive("3.1"), QStringLiteral("3.1")), applib::RequestMode::Install,
+                    applib::AppKind::WeApplib);
     EXPECT_TRUE(waitUntil([&] { return records(2).find("\"9\"") != std::string::npos; }, 20000));
     EXPECT_TRUE(QFileInfo(appFolder(QStringLiteral("9"), 2) + QStringLiteral("/tool")).isFile());
     EXPECT_EQ(m_host.scriptTexts().size(), pageCalls);
@@ -323,7 +338,7 @@ TEST_F(Library, ReinstallEndsTheRunningCopyRemovesTheFolderAndInstallsAgain)
 {
     AppLibrary& apps = library();
     const AppEntry entry = serve(QStringLiteral("4"), appArchive("1"));
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("4")));
     apps.launcher().LaunchApp(QStringLiteral("4"), QStringLiteral("tool"), QString(), QString());
     const QStringList launched = launchedArguments(QStringLiteral("4"));
@@ -332,7 +347,7 @@ TEST_F(Library, ReinstallEndsTheRunningCopyRemovesTheFolderAndInstallsAgain)
     ASSERT_TRUE(platform::Process::isRunning(pid));
     FileService::writeFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt"), "the user's");
 
-    apps.RequestApp(entry, AppLibrary::Reinstall, 1);
+    apps.RequestApp(entry, applib::RequestMode::Reinstall, applib::AppKind::Applib);
     EXPECT_TRUE(waitUntil([&] { return !platform::Process::isRunning(pid); }, 2000))
         << "the running copy was not ended";
     ASSERT_TRUE(
@@ -345,17 +360,19 @@ TEST_F(Library, ReinstallEndsTheRunningCopyRemovesTheFolderAndInstallsAgain)
 TEST_F(Library, AReinstallWhileTheAppIsBeingUpdatedRemovesNothingUnderTheRunningUpdate)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("4"), appArchive("1")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("4"), appArchive("1")), applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("4")));
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("4"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     FileService::writeFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt"), "the user's");
 
     const AppEntry update = serve(QStringLiteral("4"), appArchive("2", 2 * 1024 * 1024), QStringLiteral("2"));
     throttle(QStringLiteral("4"), 1024 * 1024);
-    apps.RequestApp(update, AppLibrary::Update, 1);
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Downloading; }, 2000));
+    apps.RequestApp(update, applib::RequestMode::Update, applib::AppKind::Applib);
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("4"), applib::AppKind::Applib) == TaskState::Downloading; }, 2000));
     // The folder belongs to the running update until it ends.
-    apps.RequestApp(update, AppLibrary::Reinstall, 1);
+    apps.RequestApp(update, applib::RequestMode::Reinstall, applib::AppKind::Applib);
     EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("4")) + QStringLiteral("/notes.txt")), "the user's");
     ASSERT_TRUE(
         waitUntil([&] { return m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('4')")).size() == 2; }, 20000));
@@ -370,10 +387,7 @@ struct BadArchiveCase
     ArchiveExtractor::Failure failure;
 };
 
-void PrintTo(const BadArchiveCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(BadArchiveCase)
 
 const BadArchiveCase kBadArchives[] = {
     { "DotDot",
@@ -402,10 +416,12 @@ class BadArchive : public Library, public ::testing::WithParamInterface<BadArchi
 TEST_P(BadArchive, IsReportedWithErrorMsgAndInstallsRecordsAndLeavesNothing)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("6"), GetParam().make()), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("6"), GetParam().make()), applib::RequestMode::Install,
+                    applib::AppKind::Applib);
     const QString error = AppPageCalls::errorMsg(ArchiveExtractor::failureText(GetParam().failure));
     ASSERT_TRUE(m_host.waitForScript(error, 20000)) << m_host.scriptTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("6"), 1) == TaskState::Idle; }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("6"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("6"))));
     EXPECT_FALSE(QFileInfo::exists(m_data + QStringLiteral("/DownLoadAppInfo.json")));
     EXPECT_EQ(
@@ -424,15 +440,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadArchive, ::testing::ValuesIn(kBadArchives),
 TEST_F(Library, AFailedUpdateLeavesTheInstalledVersionWholeAndRunnable)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("7"), appArchive("1.0", 100000)), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("7"), appArchive("1.0", 100000)), applib::RequestMode::Install,
+                    applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("7")));
     const auto before = FileService::snapshot(appFolder(QStringLiteral("7")));
 
     std::string truncated = appArchive("2.0", 300000);
     truncated.resize(truncated.size() * 2 / 3);
-    apps.RequestApp(serve(QStringLiteral("7"), truncated, QStringLiteral("2.0")), AppLibrary::Update, 1);
+    apps.RequestApp(serve(QStringLiteral("7"), truncated, QStringLiteral("2.0")), applib::RequestMode::Update,
+                    applib::AppKind::Applib);
     ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("软件包已损坏，安装失败")), 20000));
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("7"), 1) == TaskState::Idle; }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("7"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     EXPECT_EQ(FileService::snapshot(appFolder(QStringLiteral("7"))), before) << "the installed version changed";
     EXPECT_EQ(records(), "{\"SoftVersionList\":[{\"Id\":\"7\",\"Version\":\"1.0\"}]}\n");
     EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('7')")).size(), 1);
@@ -450,10 +469,11 @@ TEST_F(Library, AListRequestsItsElementsUpToAMalformedOneThenShowsTheNotice)
     AppLibrary& apps = library();
     const AppEntry a = serve(QStringLiteral("11"), appArchive("a"));
     const AppEntry b = serve(QStringLiteral("12"), appArchive("b"));
-    apps.InstallFromList(QStringLiteral("not json"), 0, 1);
-    apps.InstallFromList(QStringLiteral("{\"softArray\":[]}"), 0, 1);
+    apps.InstallFromList(QStringLiteral("not json"), applib::RequestMode::Install, applib::AppKind::Applib);
+    apps.InstallFromList(QStringLiteral("{\"softArray\":[]}"), applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_TRUE(m_host.notices().isEmpty());
-    apps.InstallFromList(QStringLiteral("{\"softArray\":\"x\"}"), 0, 1);
+    apps.InstallFromList(QStringLiteral("{\"softArray\":\"x\"}"), applib::RequestMode::Install,
+                         applib::AppKind::Applib);
     EXPECT_EQ(m_host.notices(), QStringList { AppLibrary::listParseFailureText() });
 
     // The element before the malformed one is requested; the one after it is not.
@@ -462,16 +482,16 @@ TEST_F(Library, AListRequestsItsElementsUpToAMalformedOneThenShowsTheNotice)
                          "\"DownloadUrl\":\"%1\",\"VersionString\":\"1\"},{\"Id\":[1]},"
                          "{\"Id\":\"12\",\"Name\":\"b\",\"ExeFileName\":\"tool\",\"DownloadUrl\":\"%2\"}]}")
               .arg(a.DownloadUrl, b.DownloadUrl);
-    apps.InstallFromList(wrong, 0, 1);
+    apps.InstallFromList(wrong, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_EQ(m_host.notices().size(), 2);
     EXPECT_TRUE(installed(QStringLiteral("11")));
-    EXPECT_EQ(apps.taskState(QStringLiteral("12"), 1), TaskState::Idle);
+    EXPECT_EQ(apps.taskState(QStringLiteral("12"), applib::AppKind::Applib), TaskState::Idle);
     EXPECT_TRUE(m_service.ranges("12.rar").empty()) << "an element after the malformed one was requested";
 
     const QString list = QStringLiteral("{\"softArray\":[{\"Id\":\"12\",\"Name\":\"b\","
                                         "\"ExeFileName\":\"tool\",\"DownloadUrl\":\"%1\",\"VersionString\":2}]}")
                              .arg(b.DownloadUrl);
-    apps.InstallFromList(list, 0, 1);
+    apps.InstallFromList(list, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_TRUE(installed(QStringLiteral("12")));
     // Recorded in the order the installs finished; the number became text.
     EXPECT_NE(records().find("{\"Id\":\"11\",\"Version\":\"1\"}"), std::string::npos) << records();
@@ -486,10 +506,7 @@ struct BadNamesCase
     const char* exeFileName;
 };
 
-void PrintTo(const BadNamesCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(BadNamesCase)
 
 const BadNamesCase kBadNames[] = {
     { "EmptyId", "", "a", "tool" },
@@ -516,7 +533,7 @@ TEST_P(BadNames, AreRefusedWithErrorMsgBeforeAnythingTouchesTheDisk)
     entry.Id = QString::fromUtf8(GetParam().id);
     entry.Name = QString::fromUtf8(GetParam().appName);
     entry.ExeFileName = QString::fromUtf8(GetParam().exeFileName);
-    apps.RequestApp(entry, AppLibrary::Reinstall, 1);
+    apps.RequestApp(entry, applib::RequestMode::Reinstall, applib::AppKind::Applib);
     EXPECT_EQ(m_host.scriptTexts(), QStringList { AppPageCalls::errorMsg(AppLibrary::badNamesText()) });
     EXPECT_EQ(FileService::snapshot(m_data), before);
     EXPECT_TRUE(m_service.ranges("5.rar").empty());
@@ -531,7 +548,7 @@ TEST_F(Library, AnIdThatLooksLikeAPatternLeavesOtherAppsUnpacksAlone)
     // Another app's unpack in progress, as its staging folder stands beside the app folders.
     const QString otherUnpack = m_data + QStringLiteral("/Applib/.5.unpacking-AbC123");
     FileService::writeFile(otherUnpack + QStringLiteral("/half.bin"), "being written");
-    apps.RequestApp(serve(QStringLiteral("*"), appArchive("1")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("*"), appArchive("1")), applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("*")));
     EXPECT_EQ(FileService::readFile(otherUnpack + QStringLiteral("/half.bin")), "being written");
     EXPECT_EQ(FileService::readFile(appFolder(QStringLiteral("*")) + QStringLiteral("/version.txt")), "1");
@@ -547,7 +564,7 @@ TEST_F(Library, AnArchiveThatUnpacksBeyondTheBoundFailsAndLeavesNothing)
         ArchiveFormat::Zip,
         { ArchiveItem::file("tool", "x", 0755), ArchiveItem::file("zeros", std::string(8 << 20, '\0')) });
     ASSERT_LT(bomb.size() * 20, 1024u * 1024u);
-    apps.RequestApp(serve(QStringLiteral("6"), bomb), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("6"), bomb), applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("软件包解压后过大，已停止安装")), 20000))
         << m_host.scriptTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(m_host.sent(AppPageCalls::uploadSuccess(QStringLiteral("6"))));
@@ -561,15 +578,17 @@ TEST_F(Library, AReinstallWhoseDownloadFailsKeepsTheInstalledVersion)
 {
     AppLibrary& apps = library();
     const AppEntry entry = serve(QStringLiteral("4"), appArchive("1"));
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("4")));
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("4"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     const auto before = FileService::snapshot(appFolder(QStringLiteral("4")));
 
     ASSERT_TRUE(m_service.setRule(R"({"path":"/files/4.rar","status":404})"));
-    apps.RequestApp(entry, AppLibrary::Reinstall, 1);
+    apps.RequestApp(entry, applib::RequestMode::Reinstall, applib::AppKind::Applib);
     EXPECT_TRUE(waitUntil([&] { return m_service.ranges("4.rar").size() == 2; }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("4"), 1) == TaskState::Idle; }, 3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("4"), applib::AppKind::Applib) == TaskState::Idle; }, 3000));
     EXPECT_EQ(FileService::snapshot(appFolder(QStringLiteral("4"))), before) << "the installed version is gone";
     EXPECT_EQ(records(), "{\"SoftVersionList\":[{\"Id\":\"4\",\"Version\":\"1.0\"}]}\n");
 }
@@ -580,9 +599,9 @@ TEST_F(Library, ThePageHearsUploadSuccessOnceTheTaskIsFreeToRunAgain)
     std::atomic<int> stateAtSuccess { -1 };
     m_host.observeScripts([&](const QString& script) {
         if (script == AppPageCalls::uploadSuccess(QStringLiteral("5")))
-            stateAtSuccess = static_cast<int>(apps.taskState(QStringLiteral("5"), 1));
+            stateAtSuccess = static_cast<int>(apps.taskState(QStringLiteral("5"), applib::AppKind::Applib));
     });
-    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("5")));
     EXPECT_EQ(stateAtSuccess.load(), static_cast<int>(TaskState::Idle));
 }
@@ -590,16 +609,18 @@ TEST_F(Library, ThePageHearsUploadSuccessOnceTheTaskIsFreeToRunAgain)
 TEST_F(Library, AVersionRecordThatCannotBeWrittenFailsTheInstallAndKeepsTheOldVersion)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("1")), applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("5")));
-    ASSERT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("5"), 1) == TaskState::Idle; }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("5"), applib::AppKind::Applib) == TaskState::Idle; }, 2000));
     const auto before = FileService::snapshot(appFolder(QStringLiteral("5")));
     // A folder where the record file goes: no write can replace it.
     const QString record = m_data + QStringLiteral("/DownLoadAppInfo.json");
     ASSERT_TRUE(QFile::rename(record, record + QStringLiteral(".saved")));
     ASSERT_TRUE(QDir().mkpath(record));
 
-    apps.RequestApp(serve(QStringLiteral("5"), appArchive("2"), QStringLiteral("2.0")), AppLibrary::Update, 1);
+    apps.RequestApp(serve(QStringLiteral("5"), appArchive("2"), QStringLiteral("2.0")), applib::RequestMode::Update,
+                    applib::AppKind::Applib);
     ASSERT_TRUE(m_host.waitForScript(AppPageCalls::errorMsg(QStringLiteral("无法保存软件版本记录，安装失败")), 20000))
         << m_host.scriptTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_host.scriptsStartingWith(QStringLiteral("uploadSuccess('5')")).size(), 1);
@@ -617,13 +638,13 @@ TEST_F(Library, TheInstalledRuntimeInstallerAsksBeforeRunningAgain)
     QFile::copy(QStringLiteral(KAVREN_PROBE_APP), appFolder(QStringLiteral("26")) + QStringLiteral("/tool"));
 
     m_host.answer({ false });
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_EQ(m_host.questions(), QStringList { AppLibrary::installerQuestionText() });
     EXPECT_EQ(m_host.scriptTexts(), QStringList { QStringLiteral("uploadSuccess('26')") });
     EXPECT_TRUE(apps.launcher().launchedApps().isEmpty());
 
     m_host.answer({ true });
-    apps.RequestApp(entry, AppLibrary::Install, 1);
+    apps.RequestApp(entry, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_EQ(apps.launcher().launchedApps().size(), 1);
     EXPECT_FALSE(launchedArguments(QStringLiteral("26")).isEmpty());
     apps.launcher().CloseLaunchedApps();
@@ -633,7 +654,8 @@ TEST_F(Library, TheInstalledRuntimeInstallerAsksBeforeRunningAgain)
 TEST_F(Library, AFreshRuntimeInstallerRunsInsteadOfBeingRecorded)
 {
     AppLibrary& apps = library();
-    apps.RequestApp(serve(QStringLiteral("26"), appArchive("4.0")), AppLibrary::Install, 1);
+    apps.RequestApp(serve(QStringLiteral("26"), appArchive("4.0")), applib::RequestMode::Install,
+                    applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("26")));
     EXPECT_FALSE(launchedArguments(QStringLiteral("26")).isEmpty()) << "the installer did not run";
     EXPECT_FALSE(QFileInfo::exists(m_data + QStringLiteral("/DownLoadAppInfo.json")));
@@ -645,7 +667,7 @@ TEST_F(Library, AFailedDownloadIsRetriedAndResumesARefusedOneEndsSilently)
     AppLibrary& apps = library();
     const AppEntry flaky = serve(QStringLiteral("1"), appArchive("1", 2 * 1024 * 1024));
     ASSERT_TRUE(m_service.setRule(R"({"path":"/files/1.rar","dropAfter":500000,"uses":1})"));
-    apps.RequestApp(flaky, AppLibrary::Install, 1);
+    apps.RequestApp(flaky, applib::RequestMode::Install, applib::AppKind::Applib);
     ASSERT_TRUE(installed(QStringLiteral("1")));
     const auto ranges = m_service.ranges("1.rar");
     ASSERT_GE(ranges.size(), 2u);
@@ -654,9 +676,10 @@ TEST_F(Library, AFailedDownloadIsRetriedAndResumesARefusedOneEndsSilently)
 
     AppEntry refused = serve(QStringLiteral("2"), appArchive("2"));
     ASSERT_TRUE(m_service.setRule(R"({"path":"/files/2.rar","status":404})"));
-    apps.RequestApp(refused, AppLibrary::Install, 1);
+    apps.RequestApp(refused, applib::RequestMode::Install, applib::AppKind::Applib);
     EXPECT_TRUE(waitUntil([&] { return !m_service.ranges("2.rar").empty(); }, 3000));
-    EXPECT_TRUE(waitUntil([&] { return apps.taskState(QStringLiteral("2"), 1) == TaskState::Idle; }, 3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return apps.taskState(QStringLiteral("2"), applib::AppKind::Applib) == TaskState::Idle; }, 3000));
     for (const QString& script : m_host.scriptTexts())
         EXPECT_FALSE(script.contains(QLatin1String("('2'")) && !script.startsWith(QLatin1String("uploadsoft")))
             << script.toStdString();

@@ -3,6 +3,7 @@
 // is written outside the app folder, nothing of the failed unpack is left, and the installed
 // version is byte for byte as it was.
 #include "applib/ArchiveExtractor.h"
+#include "tests/support/Printers.h"
 
 #include "tests/applib/ArchiveMaker.h"
 #include "tests/applib/FileService.h"
@@ -143,10 +144,7 @@ struct HostileCase
     Failure expected;
 };
 
-void PrintTo(const HostileCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(HostileCase)
 
 std::string truncated(std::string bytes)
 {

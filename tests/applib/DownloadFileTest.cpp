@@ -4,6 +4,7 @@
 #include "applib/DownloadTrailer.h"
 #include "tests/applib/FileService.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/WaitUntil.h"
 
 #include <httplib.h>
 
@@ -392,19 +393,30 @@ TEST_F(DownloadTest, PayloadCapIsNeverAboveTwoGiB)
 }
 
 // --- Time limits ------------------------------------------------------------------------------
+// The product waits 5 s for a connection and for an answer's head, and 7 s for stalled data;
+// the tests shorten the limits to one second each, so that reaching one costs a second.
 
-TEST_F(DownloadTest, ReadStalledForSevenSecondsFailsWithTrailer)
+TEST(DownloadLimits, AreFiveFiveAndSevenSeconds)
+{
+    const applib::DownloadLimits limits;
+    EXPECT_EQ(limits.connect.count(), 5000);
+    EXPECT_EQ(limits.head.count(), 5000);
+    EXPECT_EQ(limits.stall.count(), 7000);
+}
+
+TEST_F(DownloadTest, ReadStalledLongerThanTheLimitFailsWithTrailer)
 {
     const std::string content = m_service.makeFile("a.bin", 1000000);
     const QString local = m_service.localPath("a.bin");
     const DownloadTrailer trailer = trailerOf(Form::ShellKey);
-    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","stallAfter":300000,"stallSeconds":12,"uses":1})"));
+    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","stallAfter":300000,"stallSeconds":4,"uses":1})"));
+    m_download.limits.stall = std::chrono::milliseconds(1000);
 
     const auto start = Clock::now();
     EXPECT_EQ(fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local), DownloadResult::Failed);
     const double took = secondsSince(start);
-    EXPECT_GE(took, 6.9);
-    EXPECT_LT(took, 9.5);
+    EXPECT_GE(took, 0.95);
+    EXPECT_LT(took, 2.5);
     EXPECT_EQ(m_download.lastError.load(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(FileService::readFile(local), content.substr(0, 300000) + trailerBytes(trailer, 300000));
 
@@ -413,24 +425,25 @@ TEST_F(DownloadTest, ReadStalledForSevenSecondsFailsWithTrailer)
     EXPECT_EQ(m_service.ranges("a.bin"), (std::vector<std::string> { "bytes=0-", "bytes=300000-" }));
 }
 
-TEST_F(DownloadTest, AnswerHeadersLaterThanFiveSecondsFail)
+TEST_F(DownloadTest, AnswerHeadersLaterThanTheLimitFail)
 {
     m_service.makeFile("a.bin", 1000);
     const QString local = m_service.localPath("a.bin");
     // Held back well past the limit, so that a late check shows as a finished download
     // rather than as a race with the answer.
-    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","delayHeaders":8,"uses":1})"));
+    ASSERT_TRUE(m_service.setRule(R"({"path":"/files/a.bin","delayHeaders":3,"uses":1})"));
+    m_download.limits.head = std::chrono::milliseconds(1000);
 
     const auto start = Clock::now();
     EXPECT_EQ(fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local), DownloadResult::Failed);
     const double took = secondsSince(start);
-    EXPECT_GE(took, 4.9);
-    EXPECT_LT(took, 6.0);
+    EXPECT_GE(took, 0.95);
+    EXPECT_LT(took, 1.5);
     EXPECT_EQ(m_download.lastError.load(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(FileService::readFile(local), ""); // reading never began: no trailer
 }
 
-TEST_F(DownloadTest, ConnectingLongerThanFiveSecondsFails)
+TEST_F(DownloadTest, ConnectingLongerThanTheLimitFails)
 {
     // A listening socket whose accept queue is full: the kernel drops further connection
     // attempts, so connecting hangs.
@@ -451,11 +464,12 @@ TEST_F(DownloadTest, ConnectingLongerThanFiveSecondsFails)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     const QString url = QStringLiteral("http://127.0.0.1:%1/files/a.bin").arg(ntohs(address.sin_port));
+    m_download.limits.connect = std::chrono::milliseconds(1000);
     const auto start = Clock::now();
     EXPECT_EQ(fetch(m_download, Form::ShellKey, url, m_service.localPath("a.bin")), DownloadResult::Failed);
     const double took = secondsSince(start);
-    EXPECT_GE(took, 4.9);
-    EXPECT_LT(took, 6.5);
+    EXPECT_GE(took, 0.95);
+    EXPECT_LT(took, 2.5);
     EXPECT_EQ(m_download.lastError.load(), CURLE_OPERATION_TIMEDOUT);
     for (const int fd : fillers)
         ::close(fd);
@@ -511,22 +525,27 @@ TEST_F(DownloadTest, PauseHoldsTheTransferUntilResumed)
 
     qint64 atPause = -1;
     qint64 afterPause = -1;
+    bool held = false;
     DownloadResult result;
     {
         Watcher controller([&] {
             if (m_download.received.load() < 100000)
                 return false;
             m_download.pause();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Once the transfer holds, nothing more arrives until the resume.
+            if (!testsupport::waitUntil([&] { return m_download.isHeld(); }, 5000))
+                return true;
             atPause = m_download.received.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             afterPause = m_download.received.load();
+            held = m_download.isHeld();
             m_download.resume();
             return true;
         });
         result = fetch(m_download, Form::ShellKey, m_service.url("a.bin"), local);
     }
     EXPECT_EQ(result, DownloadResult::Completed);
+    EXPECT_TRUE(held) << "the pause never took effect";
     EXPECT_EQ(atPause, afterPause);
     EXPECT_LT(atPause, 1000000);
     EXPECT_EQ(FileService::readFile(local), content);
@@ -543,7 +562,7 @@ TEST_F(DownloadTest, CancelEndsAPause)
             if (m_download.received.load() < 100000)
                 return false;
             m_download.pause();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            testsupport::waitUntil([&] { return m_download.isHeld(); }, 5000);
             cancelledAt = Clock::now();
             m_download.cancelRequested = true;
             return true;

@@ -20,7 +20,7 @@ std::vector<std::shared_ptr<AppDownloadTask>> tasks(int count)
     for (int i = 0; i < count; ++i) {
         AppEntry entry;
         entry.Id = QString::number(i);
-        made.push_back(std::make_shared<AppDownloadTask>(entry, 1));
+        made.push_back(std::make_shared<AppDownloadTask>(entry, applib::AppKind::Applib));
     }
     return made;
 }

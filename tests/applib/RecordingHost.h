@@ -2,6 +2,7 @@
 
 #include "applib/AppLibraryHost.h"
 #include "platform/RuntimeCheck.h"
+#include "tests/support/Printers.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/WaitUntil.h"
 
@@ -15,12 +16,6 @@
 #include <mutex>
 #include <ostream>
 #include <vector>
-
-// Test failures show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace testsupport {
 

@@ -1,6 +1,7 @@
 // Version records: replacing in place, the files that do not read, two writers at once, and
 // the text the page's GetSoftVersion receives.
 #include "applib/VersionRecords.h"
+#include "tests/support/Printers.h"
 
 #include "tests/applib/FileService.h"
 
@@ -27,10 +28,7 @@ struct RecordCase
     bool keptAside = false; // the file before is kept as "<name>.unreadable"
 };
 
-void PrintTo(const RecordCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KAVREN_PRINT_ROW(RecordCase)
 
 const RecordCase kRecordCases[] = {
     { "ReplacesInPlaceKeepingOrderAndOnlyIdAndVersion",
@@ -62,8 +60,8 @@ TEST_P(RecordVersion, WritesTheCompactRecordFile)
         + (row.kind == 1 ? QStringLiteral("/DownLoadAppInfo.json") : QStringLiteral("/DownLoadWeAppInfo.json"));
     if (row.before)
         FileService::writeFile(file, row.before);
-    ASSERT_TRUE(
-        VersionRecords::RecordVersion(dir.path(), row.kind, QString::fromUtf8(row.id), QString::fromUtf8(row.version)));
+    ASSERT_TRUE(VersionRecords::RecordVersion(dir.path(), applib::appKindOf(row.kind), QString::fromUtf8(row.id),
+                                              QString::fromUtf8(row.version)));
     EXPECT_EQ(FileService::readFile(file), row.after);
     if (row.keptAside)
         EXPECT_EQ(FileService::readFile(file + QStringLiteral(".unreadable")), row.before);
@@ -80,7 +78,8 @@ TEST(RecordVersionConcurrency, TwoWritersAtOnceAreBothRecorded)
     ASSERT_TRUE(dir.isValid());
     const auto writer = [&](int first) {
         for (int i = first; i < first + 40; ++i)
-            VersionRecords::RecordVersion(dir.path(), 1, QString::number(i), QStringLiteral("1.0"));
+            VersionRecords::RecordVersion(dir.path(), applib::AppKind::Applib, QString::number(i),
+                                          QStringLiteral("1.0"));
     };
     std::thread a(writer, 0);
     std::thread b(writer, 100);
@@ -113,7 +112,7 @@ TEST(InstalledVersionsText, ReadsWhatRecordVersionWrote)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    VersionRecords::RecordVersion(dir.path(), 1, QStringLiteral("5"), QStringLiteral("1.2"));
+    VersionRecords::RecordVersion(dir.path(), applib::AppKind::Applib, QStringLiteral("5"), QStringLiteral("1.2"));
     EXPECT_EQ(VersionRecords::installedVersionsText(dir.path()).toStdString(),
               "[\n   {\n      \"Id\" : \"5\",\n      \"Version\" : \"1.2\"\n   }\n]\n");
 }

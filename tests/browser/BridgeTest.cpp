@@ -12,6 +12,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/gui/Prompts.h"
 #include "tests/browser/RecordingCommands.h"
+#include "tests/support/Printers.h"
 #include "tests/support/RecordingDesktop.h"
 #include "widgets/CNoticeTwoSelect.h"
 
@@ -303,10 +304,7 @@ struct EvalRow
     bool expected;
 };
 
-void PrintTo(const EvalRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(EvalRow)
 
 class EvalBoolTest : public BridgeTest, public ::testing::WithParamInterface<EvalRow>
 {

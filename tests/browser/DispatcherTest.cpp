@@ -3,6 +3,7 @@
 #include "browser/ClientV8ExtensionHandler.h"
 #include "platform/ServiceConfig.h"
 #include "tests/browser/RecordingCommands.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,7 @@ struct Row
     bool handled = false;
 };
 
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(Row)
 
 class DispatcherTable : public ::testing::TestWithParam<Row>
 {
@@ -218,10 +216,7 @@ struct AccessorRow
     bool asBool;
 };
 
-void PrintTo(const AccessorRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(AccessorRow)
 
 class Accessors : public ::testing::TestWithParam<AccessorRow>
 {

@@ -33,7 +33,7 @@ public:
                 names.insert(QString::fromLatin1(row.command));
         }
         for (const QString& name : names) {
-            handlers.answer(name, [this](const browser::ScriptCommand& c) {
+            handlers.answer(name, {}, [this](const browser::ScriptCommand& c) {
                 if (unserved.contains(c.name))
                     return QVariant();
                 calls.append(c.toString());

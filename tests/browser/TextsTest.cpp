@@ -3,6 +3,7 @@
 #include "browser/ClientApp.h"
 #include "browser/ClientV8ExtensionHandler.h"
 #include "browser/PageCalls.h"
+#include "browser/ScriptCommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,16 @@ TEST(ExtensionTexts, GeneratedPmExtensionStartsAndEndsAsPagesExpect)
     EXPECT_NE(source.find("    pm.ShowDevTools = function() {        native function ShowDevTools();        return "
                           "ShowDevTools();    };})();"),
               std::string::npos);
-    EXPECT_EQ(ClientApp::commandTable().size(), 13);
+    // One entry for every function the table declares in the extension, each in the source.
+    qsizetype declared = 0;
+    for (const browser::commands::NativeFunction& f : browser::commands::nativeFunctions()) {
+        if (f.declared != browser::commands::Declared::PmExtension)
+            continue;
+        ++declared;
+        EXPECT_NE(source.find(std::string("    pm.") + f.name + " = function(" + f.parameters + ")"), std::string::npos)
+            << f.name;
+    }
+    EXPECT_EQ(ClientApp::commandTable().size(), declared);
 }
 
 TEST(ExtensionTexts, GeneratorFollowsItsPattern)

@@ -303,6 +303,8 @@ QString hexOf(const QByteArray& bytes)
 
 TEST_F(LoginTest, HostileSessionPeerNeitherEndsNorFloodsTheShell)
 {
+    // The user has declined the autostart question: no other question stands in front.
+    writeFile(QStringLiteral("UserInfo.ini"), "[SystemSet]\nCancelRemind=1\n");
     startShell();
     typeLogin(kPhone, kPassword);
     ASSERT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "initialised" }, 30000).empty());

@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataDir.h"
 #include "platform/JsonReader.h"
+#include "tests/support/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,7 @@ struct DepthCase
     bool parses;
 };
 
-void PrintTo(const DepthCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KAVREN_PRINT_ROW(DepthCase)
 
 class JsonDepth : public ::testing::TestWithParam<DepthCase>
 {

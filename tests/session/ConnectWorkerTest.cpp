@@ -149,7 +149,9 @@ TEST(ConnectWorker, LateWorkerNeverTouchesALaterAttempt)
     EXPECT_EQ(logins, 1);
 }
 
-TEST(ConnectWorker, AnswerThatNeverComesIsGivenUpAfterFifteenSeconds)
+// The login step gives the answer 15 s (session::protocol::kLoginAnswerWaitMs); the test gives it
+// one and a half.
+TEST(ConnectWorker, AnswerThatNeverComesIsGivenUpAfterItsLimit)
 {
     BareListener silent;
     auto worker = ConnectWorker::start(kLoopback, silent.port(), firstLogin(QStringLiteral("1")));
@@ -159,10 +161,10 @@ TEST(ConnectWorker, AnswerThatNeverComesIsGivenUpAfterFifteenSeconds)
     ASSERT_GE(peer, 0);
     const Clock::time_point start = Clock::now();
     QByteArray answer;
-    EXPECT_EQ(worker->readLoginAnswer(&answer, session::protocol::kLoginAnswerWaitMs), -1);
+    EXPECT_EQ(worker->readLoginAnswer(&answer, 1500), -1);
     const long long waited = msSince(start);
-    EXPECT_GE(waited, 14500);
-    EXPECT_LT(waited, 17000);
+    EXPECT_GE(waited, 1400);
+    EXPECT_LT(waited, 3500);
 }
 
 TEST(ConnectWorker, PeerClosingMidFrameIsAReadFailure)

@@ -13,11 +13,14 @@
 
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -466,7 +469,14 @@ public:
     void onNotice(const SessionRecord&) override { m_map.send(platform::msg::kSessionNotice); }
     void onDisplaced(const SessionRecord&) override { m_map.send(platform::msg::kSessionDisplaced); }
     void onBadMember() override { m_map.send(platform::msg::kSessionBadMember); }
-    void onPushMessages(const QByteArray& text) override { m_map.send(platform::msg::kPushMessages, 0, text); }
+    void onPushMessages(const QByteArray& text) override
+    {
+        ++pushesEntered;
+        m_map.send(platform::msg::kPushMessages, 0, text);
+    }
+
+    // Pushes whose hand-over has begun (the receive thread is in it or past it).
+    std::atomic<int> pushesEntered { 0 };
 
 private:
     platform::MessageMap& m_map;
@@ -502,7 +512,7 @@ TEST_F(ReceiveLoopTest, PushesReachTheGuiThreadInOrderAndStopDoesNotDeadlock)
 
     // The receive thread now blocks in a hand-over that this (GUI) thread has not run yet.
     pushTitle("13700000010", "four");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return handOver.pushesEntered == 4; }, 5000));
     const Clock::time_point stopping = Clock::now();
     loop.stop();
     EXPECT_LT(msSince(stopping), 2000);

@@ -4,9 +4,9 @@
 // (checkSessionInput); the fuzzer stops on the first input that breaks one.
 #include "tests/session/SessionFuzzTarget.h"
 
+#include "platform/MemberReader.h"
 #include "session/Frame.h"
 #include "session/FrameReader.h"
-#include "session/MemberReader.h"
 #include "session/PushMessages.h"
 #include "session/SessionRecord.h"
 #include "session/UpdateCheckAnswer.h"
@@ -100,7 +100,7 @@ bool checkSessionInput(const std::uint8_t* data, std::size_t size, std::string* 
     // The whole input as one payload as well: the readers must take any text.
     const QByteArray whole(bytes, static_cast<qsizetype>(length));
     Json::Value command;
-    if (session::MemberReader::parse(whole, &command))
+    if (platform::MemberReader::parse(whole, &command))
         readAsEveryCommand(whole);
     return true;
 }

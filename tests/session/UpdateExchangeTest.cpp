@@ -68,15 +68,19 @@ TEST_F(UpdateExchangeAgainstDevService, RawAnswerIsHandedOverAsIs)
     EXPECT_EQ(answer.read(exchange.answer()), session::ReadResult::BadMember);
 }
 
-TEST_F(UpdateExchangeAgainstDevService, ListenerThatNeverAnswersGivesMinusOneAfterSixSeconds)
+// The updater waits 3 s for its connection and 6 s for each send and receive
+// (session::protocol); the tests give the exchange one second each, so a limit costs a second.
+constexpr int kTestLimitMs = 1000;
+
+TEST_F(UpdateExchangeAgainstDevService, ListenerThatNeverAnswersGivesMinusOneAfterItsLimit)
 {
     m_service.post("/control/session/stall", parseJson("{\"stall\":true}"));
     const Clock::time_point start = Clock::now();
     session::UpdateExchange exchange;
-    EXPECT_EQ(exchange.run(kLoopback, m_service.sessionPort(), request()), -1);
+    EXPECT_EQ(exchange.run(kLoopback, m_service.sessionPort(), request(), kTestLimitMs, kTestLimitMs), -1);
     const long long waited = msSince(start);
-    EXPECT_GE(waited, 5800);
-    EXPECT_LT(waited, 8000);
+    EXPECT_GE(waited, kTestLimitMs - 100);
+    EXPECT_LT(waited, kTestLimitMs + 1500);
     EXPECT_TRUE(exchange.connected());
     EXPECT_TRUE(exchange.answer().isEmpty());
 }
@@ -90,16 +94,16 @@ TEST(UpdateExchange, ClosedPortGivesZeroAtOnce)
     EXPECT_FALSE(exchange.connected());
 }
 
-TEST(UpdateExchange, HangingConnectGivesZeroAfterThreeSeconds)
+TEST(UpdateExchange, HangingConnectGivesZeroAfterItsLimit)
 {
     BareListener listener(0);
     ASSERT_TRUE(listener.fillBacklog());
     const Clock::time_point start = Clock::now();
     session::UpdateExchange exchange;
-    EXPECT_EQ(exchange.run(kLoopback, listener.port(), request()), 0);
+    EXPECT_EQ(exchange.run(kLoopback, listener.port(), request(), kTestLimitMs, kTestLimitMs), 0);
     const long long waited = msSince(start);
-    EXPECT_GE(waited, 2900);
-    EXPECT_LT(waited, 4500);
+    EXPECT_GE(waited, kTestLimitMs - 100);
+    EXPECT_LT(waited, kTestLimitMs + 1500);
     EXPECT_FALSE(exchange.connected());
 }
 

@@ -6,6 +6,7 @@
 #include "shell/PageNavigation.h"
 #include "shell/PageViews.h"
 #include "shell/WebDialogDescription.h"
+#include "tests/support/Printers.h"
 
 #include <QStringList>
 
@@ -178,10 +179,7 @@ struct SwitchRow
     QStringList showmain;
 };
 
-void PrintTo(const SwitchRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(SwitchRow)
 
 class Switching : public Navigation, public ::testing::WithParamInterface<SwitchRow>
 {
@@ -363,10 +361,7 @@ struct LayoutRow
     QRect close;
 };
 
-void PrintTo(const LayoutRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(LayoutRow)
 
 class Layout : public ::testing::TestWithParam<LayoutRow>
 {

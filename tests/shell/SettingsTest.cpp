@@ -43,10 +43,7 @@ protected:
         store.load();
         return store.accounts();
     }
-    account::UserSettings settings() const
-    {
-        return account::UserSettings(m_dir.filePath(QStringLiteral("UserInfo.ini")));
-    }
+    account::UserSettings settings() const { return account::UserSettings(m_dir.path()); }
 
     QTemporaryDir m_dir;
     browser::ScriptCommandHandlers m_handlers;
@@ -59,8 +56,8 @@ TEST_F(SettingsWindow, AutostartOnForcesAutoLoginAndTheKeptPassword)
 {
     m_window->saveSettings(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_EQ(m_autostart.stored, kCommand);
-    EXPECT_EQ(settings().tipCheck(), QStringLiteral("1"));
-    EXPECT_EQ(settings().cancelRemind(), QStringLiteral("1"));
+    EXPECT_TRUE(settings().tipCheck());
+    EXPECT_TRUE(settings().cancelRemind());
     const auto accounts = saved();
     ASSERT_EQ(accounts.size(), 2);
     EXPECT_EQ(accounts.at(0).account, QStringLiteral("13800000001"));
@@ -78,7 +75,7 @@ TEST_F(SettingsWindow, AutostartOffAndAutoLoginOnChangeOnlyTheFlag)
     EXPECT_EQ(m_window->autoLoginText(), QStringLiteral("0")) << "the newest account's flag";
     m_window->saveSettings(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"));
     EXPECT_TRUE(m_autostart.stored.isNull()) << "turning autostart off removes the entry";
-    EXPECT_EQ(settings().tipCheck(), QStringLiteral("0"));
+    EXPECT_FALSE(settings().tipCheck());
     const auto accounts = saved();
     EXPECT_EQ(accounts.at(0).isAutoLogin, QStringLiteral("1"));
     EXPECT_EQ(accounts.at(0).isKeepPwd, QStringLiteral("0"));

@@ -45,7 +45,15 @@ protected:
 
     QVariant run(const char* name, QVariantList values = {})
     {
-        return m_main->commands().run(browser::ScriptCommand { QString::fromLatin1(name), std::move(values) });
+        // The value names of the command's first row.
+        QStringList names;
+        for (const browser::commands::Row& row : browser::commands::rows()) {
+            if (row.command && QLatin1String(row.command) == QLatin1String(name)) {
+                names = browser::commands::valueNames(row);
+                break;
+            }
+        }
+        return m_main->commands().run(browser::ScriptCommand { QString::fromLatin1(name), names, std::move(values) });
     }
 
     std::shared_ptr<testsupport::RecordingDesktop> m_desktop = std::make_shared<testsupport::RecordingDesktop>();
@@ -63,6 +71,30 @@ TEST_F(ShellCommands, EveryHandlerServesACommandOfTheTable)
     const QStringList served = m_main->commands().names();
     for (const QString& name : served)
         EXPECT_TRUE(table.contains(name)) << name.toStdString() << " is no command of the table";
+}
+
+// Every row of the table reaches a handler that reads exactly the values the row gives, by
+// their names; a row the shell does not serve yet says so.
+TEST_F(ShellCommands, EveryRowIsServedByAHandlerOfItsValues)
+{
+    const browser::ScriptCommandHandlers& handlers = m_main->commands();
+    for (const browser::commands::Row& row : browser::commands::rows()) {
+        if (!row.command)
+            continue;
+        const QString command = QString::fromLatin1(row.command);
+        SCOPED_TRACE(std::string(row.function) + " -> " + row.command);
+        if (row.served == browser::commands::Served::NotYet) {
+            EXPECT_FALSE(handlers.has(command)) << "served now: the row should say so";
+            continue;
+        }
+        ASSERT_TRUE(handlers.has(command)) << "no handler";
+        QStringList given = browser::commands::valueNames(row);
+        QStringList read = handlers.valueNames(command);
+        given.sort();
+        read.sort();
+        EXPECT_EQ(read, given) << "the handler reads " << read.join(QLatin1Char(',')).toStdString()
+                               << ", the row gives " << given.join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST_F(ShellCommands, ForceLoginAsksTheSkinnedQuestionAndOnlyOkConfirms)
@@ -106,10 +138,15 @@ TEST_F(ShellCommands, PageLoadsWithoutANetworkShowTheOfflineNoticeOnce)
     // Every page of an offline machine finishes its load; the notice shows once, not five times.
     for (const char* path : { "RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index" })
         m_main->onPageLoaded(nullptr, platform::ServiceConfig::pageUrl(QString::fromLatin1(path)));
+    // Each load asks for its notice with a zero-time call; a call made after them runs after
+    // all five have.
+    bool handled = false;
+    QTimer::singleShot(0, m_main.get(), [&] { handled = true; });
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 500)
+    while (!handled && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(handled);
     EXPECT_EQ(
         shown,
         QStringList { QStringLiteral("CNoticeDialogModel:连接Kavren工具箱服务器失败，请检查网络连接是否正常！") });
@@ -175,6 +212,9 @@ struct EndOfProcess
     int code;
 };
 
+// The shell waits 500 ms between asking the browsers to shut down and ending; the tests, 100.
+constexpr int kTestShutdownWaitMs = 100;
+
 struct ExitRun
 {
     QStringList steps;
@@ -191,6 +231,7 @@ ExitRun runExit(bool logout)
         return qintptr(0);
     });
     shell::ShellExit exit(&mainWindow);
+    exit.setShutdownWaitMs(kTestShutdownWaitMs);
     exit.setRemoveTrayIcon([&] {
         run.steps.append(QStringLiteral("tray-removed"));
         sinceShutdownPosted.start();
@@ -218,8 +259,8 @@ TEST(ShellExit, ExitRemovesTheTrayWaitsClosesTheSessionAndEndsWithZero)
     EXPECT_EQ(
         run.steps,
         (QStringList { QStringLiteral("tray-removed"), QStringLiteral("session-closed"), QStringLiteral("end 0") }));
-    EXPECT_GE(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs);
-    EXPECT_LT(run.shutdownToEndMs, shell::ShellExit::kShutdownWaitMs + 1000);
+    EXPECT_GE(run.shutdownToEndMs, kTestShutdownWaitMs);
+    EXPECT_LT(run.shutdownToEndMs, kTestShutdownWaitMs + 1000);
 }
 
 TEST(ShellExit, LogoutAlsoStartsTheRestarterJustBeforeTheEnd)

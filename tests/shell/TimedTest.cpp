@@ -3,6 +3,7 @@
 #include "shell/Reminders.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemoryAutostart.h"
+#include "tests/support/Printers.h"
 
 #include "platform/linux/XdgAutostart.h"
 #include "tests/support/WaitUntil.h"
@@ -40,7 +41,7 @@ protected:
     {
     }
     FakeClock m_clock;
-    QString m_tipCheck = QStringLiteral("1");
+    bool m_tipCheck = true;
     int m_settingReads = 0;
     QStringList m_shown;
     shell::Reminders m_reminders;
@@ -64,10 +65,10 @@ TEST_F(RemindersTest, NoneAtSecondOneNoneWithTipCheckOffAndNoCatchUp)
 {
     m_reminders.tick(at(8, 30, 1));
     EXPECT_TRUE(m_shown.isEmpty()) << "second 1 is not the time";
-    m_tipCheck = QStringLiteral("0");
+    m_tipCheck = false;
     m_reminders.tick(at(8, 30, 0));
     EXPECT_TRUE(m_shown.isEmpty()) << "reminders off";
-    m_tipCheck = QStringLiteral("1");
+    m_tipCheck = true;
     // The thread was busy over second 0: the next tick comes at second 1, and nothing follows.
     m_reminders.tick(at(11, 44, 59));
     m_reminders.tick(at(11, 45, 1));
@@ -86,10 +87,7 @@ struct SuggestionRow
     bool written;
 };
 
-void PrintTo(const SuggestionRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KAVREN_PRINT_ROW(SuggestionRow)
 
 class Suggestion : public ::testing::TestWithParam<SuggestionRow>
 {

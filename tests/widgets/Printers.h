@@ -1,16 +1,12 @@
 #pragma once
 
-// How failures show Qt values and table rows, instead of raw bytes.
+// How failures show Qt's geometry and colours (texts and table rows: tests/support/Printers.h).
+#include "tests/support/Printers.h"
+
 #include <QColor>
 #include <QRect>
-#include <QString>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QPoint& p, std::ostream* os)
 {
@@ -31,10 +27,3 @@ inline void PrintTo(const QColor& c, std::ostream* os)
 {
     *os << "rgba(" << c.red() << ", " << c.green() << ", " << c.blue() << ", " << c.alpha() << ')';
 }
-
-// A table row prints as its name: KAVREN_PRINT_ROW(CutCase) after the row's struct.
-#define KAVREN_PRINT_ROW(Row)                                                                                          \
-    [[maybe_unused]] void PrintTo(const Row& row, std::ostream* os)                                                    \
-    {                                                                                                                  \
-        *os << row.name;                                                                                               \
-    }

@@ -7,7 +7,7 @@ namespace Json {
 class Value;
 }
 
-namespace session {
+namespace platform {
 
 // Reads members of a received command object with the protocol's coercions:
 //  - an absent or null member reads as empty text, 0 or false;
@@ -47,4 +47,4 @@ private:
     const Json::Value& m_object;
 };
 
-} // namespace session
+} // namespace platform

@@ -1,9 +1,9 @@
-#include "session/CompactJson.h"
+#include "platform/CompactJson.h"
 
 #include <json/value.h>
 #include <json/writer.h>
 
-namespace session {
+namespace platform {
 
 QByteArray CompactJson::write(const Json::Value& value)
 {
@@ -14,4 +14,4 @@ QByteArray CompactJson::write(const Json::Value& value)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace session
+} // namespace platform

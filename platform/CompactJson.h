@@ -6,7 +6,7 @@ namespace Json {
 class Value;
 }
 
-namespace session {
+namespace platform {
 
 // The one JSON writer of the programs: no whitespace between tokens, object members in
 // ascending byte order of their names, one line feed at the end.
@@ -16,4 +16,4 @@ public:
     static QByteArray write(const Json::Value& value);
 };
 
-} // namespace session
+} // namespace platform

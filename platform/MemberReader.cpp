@@ -1,4 +1,4 @@
-#include "session/MemberReader.h"
+#include "platform/MemberReader.h"
 
 #include "platform/JsonReader.h"
 
@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-namespace session {
+namespace platform {
 
 MemberReader::MemberReader(const Json::Value& object)
     : m_object(object)
@@ -80,14 +80,11 @@ bool MemberReader::toInt(const Json::Value& value, int* out)
         *out = 0;
         return true;
     case Json::intValue:
-        if (value.asLargestInt() < INT_MIN || value.asLargestInt() > INT_MAX)
-            return false;
-        *out = static_cast<int>(value.asLargestInt());
-        return true;
     case Json::uintValue:
-        if (value.asLargestUInt() > static_cast<Json::LargestUInt>(INT_MAX))
+        // jsoncpp's own range check: the value fits an int.
+        if (!value.isInt())
             return false;
-        *out = static_cast<int>(value.asLargestUInt());
+        *out = value.asInt();
         return true;
     case Json::realValue: {
         // A fraction is cut off; a value outside the int range cannot be read.
@@ -167,4 +164,4 @@ bool MemberReader::readArray(const char* name, Json::Value* out) const
     return true;
 }
 
-} // namespace session
+} // namespace platform

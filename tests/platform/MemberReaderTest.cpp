@@ -1,5 +1,5 @@
-#include "session/MemberReader.h"
-#include "session/CompactJson.h"
+#include "platform/MemberReader.h"
+#include "platform/CompactJson.h"
 
 #include <json/value.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using session::MemberReader;
+using platform::MemberReader;
 
 enum class As { Text, Int, Bool };
 
@@ -203,7 +203,7 @@ TEST(CompactJson, SortedMembersNoBlanksOneLineFeed)
     value["nested"]["z"] = 0;
     value["nested"]["Z"] = "q\"\\\n";
     EXPECT_EQ(
-        session::CompactJson::write(value),
+        platform::CompactJson::write(value),
         QByteArray("{\"Ab\":[2,1],\"B\":true,\"a\":\"x y\",\"b\":1,\"nested\":{\"Z\":\"q\\\"\\\\\\n\",\"z\":0}}\n"));
 }
 
