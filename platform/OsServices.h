@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopOpener.h"
 #include "platform/NetworkState.h"
 #include "platform/ProcessTable.h"
@@ -20,13 +21,15 @@ struct OsServices
     std::shared_ptr<Autostart> autostart = std::make_shared<NoAutostart>();
     std::shared_ptr<ProcessTable> processes = std::make_shared<NoProcessTable>();
     std::shared_ptr<DesktopOpener> desktop = std::make_shared<NoDesktopOpener>();
+    std::shared_ptr<DesktopNotifications> notifications = std::make_shared<NoDesktopNotifications>();
     std::shared_ptr<NetworkState> network = std::make_shared<AssumeConnected>();
     std::shared_ptr<RuntimeCheck> runtime = std::make_shared<NoRuntimeNeeded>();
     std::shared_ptr<TrayAvailability> tray = std::make_shared<NoTray>();
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
 
-    // The implementations of this system for everything that needs no GUI library (the tray
-    // is filled in by platform::gui::systemServices()). The build picks the file that defines it.
+    // The implementations of this system for everything that needs no GUI library (the
+    // desktop, the notifications and the tray are filled in by platform::systemServices()). The
+    // build picks the file that defines it.
     static OsServices forThisSystem();
 };
 

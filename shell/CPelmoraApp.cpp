@@ -1,17 +1,37 @@
 #include "shell/CPelmoraApp.h"
 
-#include "platform/Process.h"
-
+#include "assets/Artwork.h"
 #include "platform/LastChance.h"
+#include "platform/Process.h"
+#include "platform/gui/DpiScale.h"
+#include "platform/gui/GuardedApplication.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/SystemServices.h"
 #include "shell/CPelmoraDlg.h"
 
-#include <QTimer>
+#include <QIcon>
 
-#include <stdexcept>
+#include <unistd.h>
 
 namespace shell {
+
+int CPelmoraApp::run(int argc, char** argv, const std::function<void()>& started)
+{
+    platform::DpiScale::disableQtScaling();
+    // Chromium will not start its sandbox as root; ordinary users keep it.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Web views share one GL context with the rest of the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::GuardedApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("kavrenbox"));
+    app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon(assets::Artwork::path(128)));
+    if (started)
+        started();
+    CPelmoraApp shell;
+    return shell.initInstance();
+}
 
 int CPelmoraApp::initInstance()
 {
@@ -19,10 +39,6 @@ int CPelmoraApp::initInstance()
         QStringLiteral("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常"), [](const QString& text) {
             platform::Prompts::messageBox(nullptr, QStringLiteral("提示"), text, platform::Prompts::Buttons::Ok);
         });
-
-    // Fault injection for the end-to-end test of the last-chance handler.
-    if (qEnvironmentVariable("KAVREN_TEST_FAULT") == QLatin1String("event"))
-        QTimer::singleShot(0, [] { throw std::runtime_error("injected fault"); });
 
     CPelmoraDlg dialog(platform::systemServices());
     if (dialog.onInitDialog())

@@ -94,7 +94,7 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     m_notice = new widgets::CNoticeDialogModel(this);
     m_notices = std::make_unique<NoticeQueue>(*m_notice);
     m_confirm = new widgets::CNoticeTwoSelect2(this);
-    m_tray = std::make_unique<TrayIcon>(*m_os.tray, *m_os.clock);
+    m_tray = std::make_unique<TrayIcon>(*m_os.tray, *m_os.notifications, *m_os.clock);
     connect(m_tray.get(), &TrayIcon::doubleClicked, this, &CPelmoraDlg::showMainPanel);
     connect(m_tray.get(), &TrayIcon::menuRequested, this, [this](const QPoint& at) {
         std::unique_ptr<QMenu> menu(buildTrayMenu());

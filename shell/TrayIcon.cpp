@@ -1,15 +1,13 @@
 #include "shell/TrayIcon.h"
 
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Trace.h"
 #include "platform/TrayAvailability.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QSystemTrayIcon>
-#include <QVariantMap>
 
 namespace shell {
 
@@ -20,9 +18,11 @@ const QString kBalloonTitle = QStringLiteral("Kavren工具箱提醒");
 constexpr int kWatchMs = 2000;
 } // namespace
 
-TrayIcon::TrayIcon(platform::TrayAvailability& tray, platform::Clock& clock, QObject* parent)
+TrayIcon::TrayIcon(platform::TrayAvailability& tray, platform::DesktopNotifications& notifications,
+                   platform::Clock& clock, QObject* parent)
     : QObject(parent)
     , m_tray(tray)
+    , m_notifications(notifications)
     , m_clock(clock)
 {
 }
@@ -72,23 +72,11 @@ void TrayIcon::follow()
 void TrayIcon::showBalloon(const QString& text)
 {
     platform::Trace::event(QStringLiteral("tray-balloon"), text);
+    // Without a tray the desktop's notifications carry the balloon, where there are any.
     if (visible())
         m_icon->showMessage(kBalloonTitle, text, QSystemTrayIcon::Information, kBalloonMs);
     else
-        notify(text);
-}
-
-void TrayIcon::notify(const QString& text)
-{
-    // Without a tray the desktop's notifications carry the balloon, where there are any.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << kTip << 0u << QString() << kBalloonTitle << text << QStringList() << QVariantMap() << kBalloonMs;
-    bus.call(call, QDBus::NoBlock);
+        m_notifications.notify(kTip, kBalloonTitle, text, kBalloonMs);
 }
 
 void TrayIcon::remove()

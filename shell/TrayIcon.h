@@ -11,6 +11,7 @@ class QSystemTrayIcon;
 namespace platform {
 class Clock;
 class ClockTimer;
+class DesktopNotifications;
 class TrayAvailability;
 } // namespace platform
 
@@ -26,7 +27,8 @@ class TrayIcon : public QObject
 public:
     static constexpr int kBalloonMs = 8000;
 
-    TrayIcon(platform::TrayAvailability& tray, platform::Clock& clock, QObject* parent = nullptr);
+    TrayIcon(platform::TrayAvailability& tray, platform::DesktopNotifications& notifications, platform::Clock& clock,
+             QObject* parent = nullptr);
     ~TrayIcon() override;
 
     // Adds the icon with a first balloon; from now on the icon follows the tray.
@@ -43,9 +45,9 @@ signals:
 
 private:
     void follow();
-    void notify(const QString& text);
 
     platform::TrayAvailability& m_tray;
+    platform::DesktopNotifications& m_notifications;
     platform::Clock& m_clock;
     QSystemTrayIcon* m_icon = nullptr;
     std::unique_ptr<platform::ClockTimer> m_watch;

@@ -7,6 +7,7 @@ namespace platform {
 OsServices systemServices()
 {
     OsServices services = OsServices::forThisSystem();
+    addDesktopServices(services);
     services.tray = std::make_shared<QtTrayAvailability>();
     return services;
 }

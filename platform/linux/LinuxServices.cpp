@@ -2,7 +2,6 @@
 #include "platform/OsServices.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/XdgAutostart.h"
-#include "platform/linux/XdgDesktopOpener.h"
 
 namespace platform {
 
@@ -12,7 +11,6 @@ OsServices OsServices::forThisSystem()
     services.autostart
         = std::make_shared<XdgAutostart>(QStringLiteral("kavrenbox.desktop"), QStringLiteral("Kavren工具箱"));
     services.processes = std::make_shared<ProcProcessTable>();
-    services.desktop = std::make_shared<XdgDesktopOpener>();
     services.network = std::make_shared<QtNetworkState>();
     // Catalogue apps need no separate runtime here: the default (NoRuntimeNeeded) stays.
     return services;

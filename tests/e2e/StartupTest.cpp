@@ -91,8 +91,10 @@ TEST_F(StartupTest, ScreenAt120DpiScalesOnceBy125)
 
 TEST_F(StartupTest, UnhandledExceptionShowsTheOneMessageThenEnds)
 {
-    m_staged.environment().insert(QStringLiteral("KAVREN_TEST_FAULT"), QStringLiteral("event"));
-    QProcess* shell = m_staged.start(QStringLiteral("kavrenbox"), { QStringLiteral("/start") });
+    // The shell, with a fault injected into its first event.
+    const QString probe = m_staged.file(QStringLiteral("kavren-fault-probe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVREN_FAULT_PROBE), probe));
+    QProcess* shell = m_staged.start(QStringLiteral("kavren-fault-probe"), { QStringLiteral("/start") });
     auto prompt = m_staged.prompts().next(30000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->has("Kavren工具箱：获取数据出现异常,请检查网络连接是否正常")) << prompt->json;

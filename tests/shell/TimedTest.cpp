@@ -1,10 +1,13 @@
 // The reminders and the autostart suggestion on a clock the tests move.
 #include "shell/AutostartSuggestion.h"
 #include "shell/Reminders.h"
+#include "shell/TrayIcon.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemoryAutostart.h"
 #include "tests/support/Printers.h"
 
+#include "platform/DesktopNotifications.h"
+#include "platform/TrayAvailability.h"
 #include "platform/linux/XdgAutostart.h"
 #include "tests/support/WaitUntil.h"
 
@@ -186,6 +189,31 @@ TEST(AutostartCommand, TheDesktopStartsTheUpdaterFromAnAwkwardFolder)
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(started.readAll()), updater + QStringLiteral("\n/start\n"));
+}
+
+// Without a tray, the balloons reach the user through the desktop's notifications.
+TEST(TrayIcon, WithoutATrayBalloonsGoToTheDesktopsNotifications)
+{
+    class Recorder : public platform::DesktopNotifications
+    {
+    public:
+        QStringList shown;
+        bool notify(const QString& application, const QString& title, const QString& text, int timeoutMs) override
+        {
+            shown.append(QStringLiteral("%1|%2|%3|%4").arg(application, title, text).arg(timeoutMs));
+            return true;
+        }
+    };
+    platform::NoTray tray;
+    Recorder notifications;
+    FakeClock clock;
+    shell::TrayIcon icon(tray, notifications, clock);
+    icon.add(QStringLiteral("第一"));
+    icon.showBalloon(QStringLiteral("第二"));
+    EXPECT_FALSE(icon.visible());
+    EXPECT_EQ(notifications.shown,
+              (QStringList { QStringLiteral("Kavren工具箱|Kavren工具箱提醒|第一|8000"),
+                             QStringLiteral("Kavren工具箱|Kavren工具箱提醒|第二|8000") }));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/XdgDesktopOpener.h"
+#include "platform/gui/linux/XdgDesktopOpener.h"
 
 #include "platform/Process.h"
 #include "platform/Trace.h"
