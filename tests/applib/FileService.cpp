@@ -1,5 +1,7 @@
 #include "tests/applib/FileService.h"
 
+#include "tests/support/InProcessDevService.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -31,20 +33,11 @@ FileService::FileService()
     QDir(m_root.path()).mkpath(QStringLiteral("files"));
     QDir(m_root.path()).mkpath(QStringLiteral("local"));
 
-    devservice::DevServiceOptions options;
-    options.httpPort = 0;
-    options.sessionPort = 0;
-    options.pagesDir = std::string(KAVREN_SOURCE_DIR) + "/devservice/pages";
-    options.logPath = root() + "/service.log";
-    options.filesDir = root() + "/files";
-    m_service = std::make_unique<devservice::DevService>(options);
-    std::string error;
-    if (!m_service->start(&error)) {
-        ADD_FAILURE() << "dev service: " << error;
-        return;
-    }
-    m_service->runInBackground();
-    m_ok = m_service->http().is_running();
+    m_service = testsupport::startInProcessDevService([this](devservice::DevServiceOptions& options) {
+        options.logPath = root() + "/service.log";
+        options.filesDir = root() + "/files";
+    });
+    m_ok = m_service && m_service->http().is_running();
 }
 
 FileService::~FileService() = default;

@@ -8,10 +8,10 @@
 #include "browser/KavrenView.h"
 #include "browser/PageCalls.h"
 #include "browser/PopupRouter.h"
-#include "devservice/DevService.h"
 #include "platform/DesktopOpener.h"
 #include "platform/gui/Prompts.h"
 #include "tests/browser/RecordingCommands.h"
+#include "tests/support/InProcessDevService.h"
 #include "tests/support/Printers.h"
 #include "tests/support/RecordingDesktop.h"
 #include "widgets/CNoticeTwoSelect.h"
@@ -38,29 +38,21 @@ class PageServer
 {
 public:
     PageServer()
+        : m_service(testsupport::startInProcessDevService(
+            [](devservice::DevServiceOptions& options) { options.secondOriginAddress = "127.0.0.2"; }))
     {
-        devservice::DevServiceOptions options;
-        options.bindAddress = "127.0.0.1";
-        options.secondOriginAddress = "127.0.0.2";
-        options.httpPort = 0;
-        options.sessionPort = 0;
-        options.pagesDir = KAVREN_SOURCE_DIR "/devservice/pages";
-        m_service = std::make_unique<devservice::DevService>(options);
-        std::string error;
-        m_ok = m_service->start(&error);
-        if (m_ok)
-            m_service->runInBackground();
+        if (!m_service)
+            return;
         m_origin = QStringLiteral("http://127.0.0.1:%1/").arg(m_service->httpPort());
         m_secondOrigin = QString::fromStdString(m_service->secondOrigin());
     }
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_service != nullptr; }
     QString url(const QString& path) const { return m_origin + path; }
     QString foreignUrl(const QString& path) const { return m_secondOrigin + path; }
     const QString& origin() const { return m_origin; }
 
 private:
     std::unique_ptr<devservice::DevService> m_service;
-    bool m_ok = false;
     QString m_origin;
     QString m_secondOrigin;
 };

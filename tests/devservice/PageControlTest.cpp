@@ -5,6 +5,7 @@
 #include "tests/support/PageControl.h"
 #include "devservice/DevService.h"
 #include "devservice/PageHub.h"
+#include "tests/support/InProcessDevService.h"
 
 #include <httplib.h>
 #include <json/reader.h>
@@ -49,19 +50,10 @@ class Service
 {
 public:
     Service()
+        : m_service(testsupport::startInProcessDevService([this](devservice::DevServiceOptions& options) {
+            options.logPath = m_dir.path().toStdString() + "/service.log";
+        }))
     {
-        devservice::DevServiceOptions options;
-        options.httpPort = 0;
-        options.sessionPort = 0;
-        options.pagesDir = KAVREN_SOURCE_DIR "/devservice/pages";
-        options.logPath = m_dir.path().toStdString() + "/service.log";
-        m_service = std::make_unique<devservice::DevService>(options);
-        std::string error;
-        if (!m_service->start(&error)) {
-            ADD_FAILURE() << "dev service: " << error;
-            return;
-        }
-        m_service->runInBackground();
     }
 
     bool ok() const { return m_service && m_service->http().is_running(); }

@@ -1,5 +1,7 @@
 #include "tests/session/SessionTestSupport.h"
 
+#include "tests/support/InProcessDevService.h"
+
 #include "devservice/DevService.h"
 #include "devservice/SessionServer.h"
 
@@ -83,16 +85,9 @@ void RecordingEvents::clear()
 // ---- LocalDevService
 
 LocalDevService::LocalDevService()
+    : m_service(testsupport::startInProcessDevService())
+    , m_ok(m_service != nullptr)
 {
-    devservice::DevServiceOptions options;
-    options.httpPort = 0;
-    options.sessionPort = 0;
-    options.pagesDir = KAVREN_SOURCE_DIR "/devservice/pages";
-    m_service = std::make_unique<devservice::DevService>(options);
-    std::string error;
-    m_ok = m_service->start(&error);
-    if (m_ok)
-        m_service->runInBackground();
 }
 
 LocalDevService::~LocalDevService()

@@ -96,7 +96,6 @@ public:
     std::vector<Json::Value> commands();
 
 private:
-    std::string m_logPath;
     std::unique_ptr<devservice::DevService> m_service;
     bool m_ok = false;
 };
