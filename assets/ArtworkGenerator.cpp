@@ -40,6 +40,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -254,6 +256,8 @@ QFont captionFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 
 // The captions of the page buttons, checked against the face before anything is drawn.
 const char* const kPageCaptions[] = { "电商软件", "电商课程", "电商服务", "个人中心", "微商软件" };
+// The captions of the update dialog's buttons, checked the same way.
+const char* const kUpdateCaptions[] = { "立刻升级", "稍后再说", "关闭退出" };
 
 const int kCaptionPixelSize = 15;
 
@@ -582,6 +586,96 @@ void drawOverlayClose(QPainter& painter, const QSizeF& size, int look)
     painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
 }
 
+// --- Update dialog ----------------------------------------------------------------------------
+
+// A caption button of the update dialog, 104 x 28: a rounded plate with its caption, filled
+// (`accent`, the suggested choice) or outlined. Hover lightens, pressed darkens and sinks one
+// pixel, disabled greys out.
+void drawCaptionButton(QPainter& painter, const QSizeF& size, int look, const char* caption, bool accent)
+{
+    const double drop = look == 2 ? 1.0 : 0.0;
+    const QRectF plate(1.5, 1.5 + drop, size.width() - 3, size.height() - 4);
+    QColor fill = accent ? kBlue : kWhite;
+    QColor edge = accent ? kBlueDeep : kBlue;
+    QColor ink = accent ? kWhite : kBlueDeep;
+    if (look == 1) {
+        fill = accent ? kBlueLight : QColor(234, 243, 255);
+    } else if (look == 2) {
+        fill = accent ? kBlueDeep : QColor(214, 230, 252);
+    } else if (look == 3) {
+        fill = QColor(228, 231, 236);
+        edge = QColor(190, 196, 204);
+        ink = QColor(150, 156, 166);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 26));
+    painter.drawRoundedRect(plate.translated(0, 1.0), 5, 5);
+    QPen outline(edge);
+    outline.setWidthF(1.0);
+    painter.setPen(outline);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(plate, 5, 5);
+    painter.setFont(captionFont(14, QFont::Bold));
+    painter.setPen(ink);
+    painter.drawText(plate, Qt::AlignCenter, QString::fromUtf8(caption));
+}
+
+// 135: 立刻升级, the suggested choice.
+void drawUpdateNowButton(QPainter& painter, const QSizeF& size, int look)
+{
+    drawCaptionButton(painter, size, look, kUpdateCaptions[0], true);
+}
+
+// 131: 稍后再说.
+void drawLaterButton(QPainter& painter, const QSizeF& size, int look)
+{
+    drawCaptionButton(painter, size, look, kUpdateCaptions[1], false);
+}
+
+// 134: 关闭退出.
+void drawQuitButton(QPainter& painter, const QSizeF& size, int look)
+{
+    drawCaptionButton(painter, size, look, kUpdateCaptions[2], false);
+}
+
+// 133: the update dialog's title band, 511 x 44.
+void drawUpdateTitleBand(QPainter& painter, const QSizeF& size, int)
+{
+    drawBand(painter, size, true);
+}
+
+// 132: the small logo at the left of the update dialog's title, 30 x 28: the application icon.
+void drawUpdateLogo(QPainter& painter, const QSizeF& size, int look)
+{
+    const double side = std::min(size.width(), size.height());
+    painter.translate((size.width() - side) / 2.0, (size.height() - side) / 2.0);
+    drawApplicationIcon(painter, QSizeF(side, side), look);
+}
+
+// 138: the body of the update dialog, 506 x 254: near white, a whisper of blue at the top
+// where it meets the title band.
+void drawUpdateBody(QPainter& painter, const QSizeF& size, int)
+{
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0.0, QColor(238, 245, 255));
+    fill.setColorAt(0.18, kWhite);
+    fill.setColorAt(1.0, QColor(250, 252, 255));
+    painter.fillRect(QRectF(QPointF(0, 0), size), fill);
+}
+
+// 137: the update dialog's close button, three looks of 24 x 24.
+void drawUpdateCloseButton(QPainter& painter, const QSizeF& size, int look)
+{
+    drawTitleButtonBackdrop(painter, size, look);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    const double arm = 5.0;
+    QPen pen = glyphPen(look);
+    pen.setWidthF(2.0);
+    painter.setPen(pen);
+    painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+    painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+}
+
 // --- Popup windows ----------------------------------------------------------------------------
 
 // 174: the message centre's icon, 22 x 19: a white envelope with its flap drawn in blue.
@@ -834,6 +928,13 @@ struct Artwork
 const Artwork kArtwork[] = {
     // number, look width, height, looks, opaque, drawing
     {128,  256, 256, 1, false, drawApplicationIcon},     // application icon (window and tray)
+    {131,  104,  28, 4, false, drawLaterButton},         // update dialog: 稍后再说
+    {132,   30,  28, 1, false, drawUpdateLogo},          // update dialog: logo beside the title
+    {133,  511,  44, 1, true,  drawUpdateTitleBand},     // update dialog: title band
+    {134,  104,  28, 4, false, drawQuitButton},          // update dialog: 关闭退出
+    {135,  104,  28, 4, false, drawUpdateNowButton},     // update dialog: 立刻升级
+    {137,   24,  24, 3, false, drawUpdateCloseButton},   // update dialog: close X
+    {138,  506, 254, 1, true,  drawUpdateBody},          // update dialog: body
     {149, 1280,  90, 1, true,  drawHeaderBand},          // header band of the skinned windows
     {150,  102,  90, 4, false, drawServicesPage},        // page button: services
     {151,  102,  90, 4, false, drawCoursesPage},         // page button: courses
@@ -884,7 +985,9 @@ bool captionFaceReady()
         return false;
     }
     const QRawFont raw = QRawFont::fromFont(font);
-    for (const char* caption : kPageCaptions) {
+    std::vector<const char*> captions(std::begin(kPageCaptions), std::end(kPageCaptions));
+    captions.insert(captions.end(), std::begin(kUpdateCaptions), std::end(kUpdateCaptions));
+    for (const char* caption : captions) {
         for (const QChar ch : QString::fromUtf8(caption)) {
             if (!raw.supportsCharacter(ch)) {
                 std::fprintf(stderr, "the face %s has no glyph for a character of \"%s\"\n", qPrintable(family),

@@ -10,6 +10,9 @@
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <chrono>
 #include <filesystem>
 
@@ -26,6 +29,16 @@ std::string besidePages(const std::string& pagesDir, const char* name)
     if (pages.filename().empty())
         pages = pages.parent_path();
     return (pages.parent_path() / "demo" / name).string();
+}
+
+// The MD5 of a file as 32 hexadecimal digits; empty when it cannot be read.
+std::string md5Of(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !md5.addData(&file))
+        return {};
+    return md5.result().toHex().toStdString();
 }
 
 } // namespace
@@ -82,6 +95,17 @@ bool DevService::start(std::string* error)
     if (m_httpPort <= 0) {
         *error = "cannot bind the HTTP port " + std::to_string(m_options.httpPort);
         return false;
+    }
+    // The update package of the offers, and the shell program checks must name.
+    m_session->setPackageUrl("http://" + m_options.bindAddress + ":" + std::to_string(m_httpPort) + "/files/update/"
+                             + kUpdatePackageName);
+    if (!m_options.shellProgram.empty())
+        m_session->setShellDigest(md5Of(m_options.shellProgram));
+    if (m_options.offerUpdateOnce) {
+        Json::Value offer(Json::objectValue);
+        offer["offer"] = "optional";
+        offer["once"] = true;
+        m_session->changeUpdateAnswer(offer);
     }
     if (!m_options.secondOriginAddress.empty()) {
         m_secondHttp = std::make_unique<httplib::Server>();

@@ -22,6 +22,10 @@ class SessionServer;
 class DevService
 {
 public:
+    // The update package of the offers: the files folder's update/<name>, with <name>.sig beside
+    // it (signed at build time with the build's key).
+    static constexpr const char* kUpdatePackageName = "kavren-update-demo";
+
     explicit DevService(DevServiceOptions options);
     ~DevService();
 

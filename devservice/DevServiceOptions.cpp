@@ -26,6 +26,10 @@ bool DevServiceOptions::parse(int argc, char** argv, std::string* error)
             *error = usage();
             return false;
         }
+        if (arg == "--offer-update-once") {
+            offerUpdateOnce = true;
+            continue;
+        }
         if (!hasValue) {
             *error = "option " + arg + " needs a value\n" + usage();
             return false;
@@ -55,6 +59,8 @@ bool DevServiceOptions::parse(int argc, char** argv, std::string* error)
             cataloguePath = value;
         } else if (arg == "--files") {
             filesDir = value;
+        } else if (arg == "--shell") {
+            shellProgram = value;
         } else {
             *error = "unknown option " + arg + "\n" + usage();
             return false;
@@ -70,7 +76,9 @@ std::string DevServiceOptions::usage()
            "  --files DIR serves the files of DIR under /files/ with byte ranges\n"
            "  --second-origin ADDR serves the pages once more on ADDR (a free port), another origin\n"
            "  --users FILE the login page's demo users (default: devservice/demo/users.json beside the program)\n"
-           "  --catalogue FILE the catalogue page's apps (default: demo/catalogue.json beside the pages folder)\n";
+           "  --catalogue FILE the catalogue page's apps (default: demo/catalogue.json beside the pages folder)\n"
+           "  --shell FILE update checks must carry this program's MD5 (default: kavrenbox beside the program)\n"
+           "  --offer-update-once the first update check is offered an optional update (the demo's)\n";
 }
 
 } // namespace devservice

@@ -17,6 +17,8 @@ struct DevServiceOptions
     std::string secondOriginAddress; // e.g. 127.0.0.2: the pages once more on another origin
     std::string usersPath; // demo users of the login page; default: <exe dir>/devservice/demo/users.json
     std::string cataloguePath; // the catalogue page's apps; default: demo/catalogue.json beside the pages folder
+    std::string shellProgram; // the shell whose MD5 update checks must carry; empty: any passes
+    bool offerUpdateOnce = false; // the first update check is offered an optional update
 
     // Returns false (and fills error) for an unknown or malformed option.
     bool parse(int argc, char** argv, std::string* error);

@@ -369,7 +369,7 @@ void SessionServer::handle(const std::shared_ptr<Peer>& peer, const std::string&
         std::string answer;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            answer = m_rawUpdateAnswer.empty() ? compact(m_updateAnswer) : m_rawUpdateAnswer;
+            answer = updateAnswerFor(command);
         }
         sendTo(*peer, frame(answer));
     } else if (commandType == 3) {
@@ -552,15 +552,67 @@ void SessionServer::changeUpdateAnswer(const Json::Value& changes)
     if (changes.get("reset", false).asBool()) {
         m_updateAnswer = defaultUpdateAnswer();
         m_rawUpdateAnswer.clear();
+        m_onceOffer.clear();
     }
     for (const std::string& name : changes.getMemberNames()) {
-        if (name == "reset")
+        if (name == "reset" || name == "once")
             continue;
-        if (name == "raw")
+        if (name == "raw") {
             m_rawUpdateAnswer = changes[name].asString();
-        else
+        } else if (name == "offer") {
+            if (changes.get("once", false).asBool())
+                m_onceOffer = changes[name].asString();
+            else
+                applyOffer(changes[name].asString(), &m_updateAnswer);
+        } else {
             m_updateAnswer[name] = changes[name];
+        }
     }
+}
+
+void SessionServer::setPackageUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_packageUrl = url;
+}
+
+void SessionServer::setShellDigest(const std::string& digest)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shellDigest = digest;
+}
+
+void SessionServer::applyOffer(const std::string& offer, Json::Value* answer) const
+{
+    const std::string own = deployment::kVersionText;
+    if (offer == "optional" || offer == "forced") {
+        (*answer)["Version"] = own + ".1";
+        (*answer)["LowestVersion"] = offer == "forced" ? own + ".1" : own;
+        (*answer)["UpdateUrl"] = m_packageUrl;
+        (*answer)["UpdateDate"] = "2026-12-10";
+        (*answer)["UpdateLog"]
+            = "1. 新闻快报支持翻页，消息更及时\r\n2. 软件安装更稳定，中断后自动恢复\r\n3. 修复若干已知问题";
+    } else {
+        (*answer)["Version"] = own;
+        (*answer)["LowestVersion"] = own;
+        (*answer)["UpdateUrl"] = "";
+        (*answer)["UpdateLog"] = "";
+    }
+}
+
+std::string SessionServer::updateAnswerFor(const Json::Value& request)
+{
+    if (!m_rawUpdateAnswer.empty())
+        return m_rawUpdateAnswer;
+    Json::Value answer = m_updateAnswer;
+    if (!m_onceOffer.empty()) {
+        applyOffer(m_onceOffer, &answer);
+        m_onceOffer.clear();
+    }
+    const Json::Value& digest = request["ClientMD5"];
+    if (!m_shellDigest.empty() && !(digest.isString() && digest.asString() == m_shellDigest))
+        answer["ValidateResult"] = false;
+    return compact(answer);
 }
 
 int SessionServer::dropAll()

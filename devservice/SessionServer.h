@@ -19,7 +19,9 @@ class DevLog;
 
 // The dev service's session port: length-prefixed JSON commands over TCP, as the vendor's
 // service speaks them.
-//  - UpdateCheck (2): answered with the update answer (settable).
+//  - UpdateCheck (2): answered with the update answer (settable, or an update offered, once
+//    or always); "ValidateResult" is false when the request's "ClientMD5" is not the digest
+//    of the shell this service knows (when it knows one).
 //  - LoginSession (3): a first login (Operation 1) is accepted, or refused as "online
 //    elsewhere" when the account has another logged-in connection or a refusal was asked
 //    for; a forced login (2) takes the account over and sends Operation 3 to every other
@@ -62,8 +64,15 @@ public:
     // While stalled, connections are accepted and read but nothing is answered.
     void setStall(bool stall);
     // Changes members of the update answer; "raw" (a text) replaces the whole answer payload
-    // verbatim, "reset" true restores the defaults first.
+    // verbatim, "reset" true restores the defaults first. "offer": "optional" or "forced" sets
+    // the versions, log and package address of an update ("once": true for the next check
+    // only), "none" the versions of no update.
     void changeUpdateAnswer(const Json::Value& changes);
+    // Where the update package is served, for the offers.
+    void setPackageUrl(const std::string& url);
+    // The MD5 (hexadecimal) of the shell program: a check whose "ClientMD5" differs fails
+    // validation. Empty: every check passes.
+    void setShellDigest(const std::string& digest);
     // Closes every connection; returns how many there were.
     int dropAll();
 
@@ -85,6 +94,9 @@ private:
     int openListener(int port, std::string* error);
     void reapFinished();
     Json::Value defaultUpdateAnswer() const;
+    // The answer to one update check (called with the lock held).
+    std::string updateAnswerFor(const Json::Value& request);
+    void applyOffer(const std::string& offer, Json::Value* answer) const;
 
     DevLog& m_log;
     std::string m_bindAddress;
@@ -110,6 +122,9 @@ private:
     std::vector<std::string> m_appendToLogin;
     Json::Value m_updateAnswer;
     std::string m_rawUpdateAnswer;
+    std::string m_onceOffer; // offered to the next check only
+    std::string m_packageUrl;
+    std::string m_shellDigest;
 
     std::deque<Json::Value> m_history;
     std::uint64_t m_nextSeq = 1;

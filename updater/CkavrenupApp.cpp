@@ -1,16 +1,28 @@
 #include "updater/CkavrenupApp.h"
 
+#include "platform/DataDir.h"
 #include "platform/ExeDir.h"
 #include "platform/HostLookup.h"
 #include "platform/LastChance.h"
+#include "platform/MacAddress.h"
 #include "platform/Process.h"
+#include "platform/ProfileFile.h"
 #include "platform/ServiceConfig.h"
 #include "platform/SingleInstance.h"
 #include "platform/Trace.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/SystemServices.h"
+#include "session/ReadResult.h"
+#include "session/UpdateCheckAnswer.h"
+#include "session/UpdateCheckRequest.h"
+#include "session/UpdateExchange.h"
+#include "updater/CkavrenupDlg.h"
+#include "updater/PackageSignature.h"
+#include "updater/UpdateDecision.h"
 #include "widgets/CTraButton.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -21,9 +33,14 @@ namespace {
 
 const QString kCaption = QStringLiteral("工具箱提示");
 
+void openSupportSite()
+{
+    platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
+}
+
 } // namespace
 
-CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instance, bool shellExists,
+CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instance, bool shellExists, bool validated,
                                          bool shellReadable)
 {
     // A lock that cannot be made does not stop the update check.
@@ -31,9 +48,31 @@ CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instan
         return Start::AlreadyRunning;
     if (!shellExists)
         return Start::ShellMissing;
+    if (!validated)
+        return Start::ValidationFailed;
     if (!shellReadable)
         return Start::ShellUnreadable;
     return Start::HandOver;
+}
+
+QString CkavrenupApp::clientDigest(const QString& shellPath)
+{
+    QFile shell(shellPath);
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!shell.open(QIODevice::ReadOnly) || !md5.addData(&shell))
+        return {};
+    return QString::fromLatin1(md5.result().toHex());
+}
+
+void CkavrenupApp::keepUpdateUrl(const QString& dataDir, const QString& url)
+{
+    platform::ProfileFile::write(dataDir + QStringLiteral("/boxupdate.ini"), QStringLiteral("url"),
+                                 QStringLiteral("url"), url);
+}
+
+QString CkavrenupApp::packagePath(const QString& dataDir)
+{
+    return dataDir + QLatin1Char('/') + platform::Process::executableName(QStringLiteral("Kavren工具箱更新包"));
 }
 
 int CkavrenupApp::initInstance()
@@ -56,18 +95,62 @@ int CkavrenupApp::initInstance()
     platform::Trace::event(QStringLiteral("service-address"), serviceAddress);
     const QString shellPath = platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenbox")));
 
-    switch (decide(held, QFileInfo::exists(shellPath), QFileInfo(shellPath).isReadable())) {
+    // The one question to the service.
+    session::UpdateCheckRequest request;
+    request.clientMd5 = clientDigest(shellPath);
+    request.macAddress = platform::MacAddress::text();
+    request.version = platform::ServiceConfig::versionText();
+    session::UpdateExchange exchange;
+    const int exchanged = exchange.run(serviceAddress, platform::ServiceConfig::sessionPort(), request.toJson());
+    session::UpdateCheckAnswer answer;
+    const session::ReadResult read = exchanged >= 1 ? answer.read(exchange.answer()) : session::ReadResult::NotJson;
+    if (answer.membersRead >= session::UpdateCheckAnswer::kMembersThroughUpdateUrl)
+        keepUpdateUrl(platform::DataDir::path(), answer.updateUrl);
+    platform::Trace::event(QStringLiteral("update-check"),
+                           QStringLiteral("%1 %2 version=%3 lowest=%4 valid=%5")
+                               .arg(exchanged)
+                               .arg(static_cast<int>(read))
+                               .arg(answer.version, answer.lowestVersion)
+                               .arg(answer.validateResult ? 1 : 0));
+    // No answer, or one with a member of the wrong type (no usable answer either).
+    if (exchanged < 1 || read == session::ReadResult::BadMember) {
+        if (platform::Prompts::messageBox(
+                nullptr, kCaption,
+                QStringLiteral("连接Kavren工具箱服务失败!请重新运行工具箱\r\n或到【Derozavizi】官网联系客服,谢谢!"),
+                platform::Prompts::Buttons::OkCancel)
+            == QLatin1String("ok"))
+            openSupportSite();
+        platform::Process::endNow(0);
+    }
+
+    const UpdateDecision::Offer offer = UpdateDecision::offerFor(platform::ServiceConfig::versionText(), answer);
+    if (offer != UpdateDecision::Offer::None) {
+        platform::Trace::event(QStringLiteral("update-offered"),
+                               offer == UpdateDecision::Offer::Forced ? QStringLiteral("forced")
+                                                                      : QStringLiteral("optional"));
+        CkavrenupDlg::Exits exits;
+        exits.startShell = [shellPath] { startShell(shellPath); };
+        CkavrenupDlg dialog(CkavrenupDlg::Update { offer, answer.version, answer.updateLog, answer.updateUrl },
+                            packagePath(platform::DataDir::path()), PackageSignature::deploymentKey(), exits);
+        dialog.exec();
+        platform::Process::endNow(0);
+    }
+
+    switch (decide(held, QFileInfo::exists(shellPath), answer.validateResult, QFileInfo(shellPath).isReadable())) {
     case Start::AlreadyRunning:
         platform::Process::endNow(0);
     case Start::ShellMissing:
         platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("缺失主程序，请到官网下载最新版Kavren工具箱！"),
                                       platform::Prompts::Buttons::Ok);
-        platform::systemServices().desktop->openUrl(QUrl(platform::ServiceConfig::supportSite()));
+        openSupportSite();
+        platform::Process::endNow(0);
+    case Start::ValidationFailed:
+        platform::Prompts::messageBox(nullptr, kCaption,
+                                      QStringLiteral("客户端验证失败，请到官网下载最新版Kavren工具箱！"),
+                                      platform::Prompts::Buttons::Ok);
+        openSupportSite();
         platform::Process::endNow(0);
     case Start::ShellUnreadable:
-        platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("您没有读取文件 %1 的权限.").arg(shellPath),
-                                      platform::Prompts::Buttons::Ok);
-        platform::Process::endNow(1);
     case Start::HandOver:
         startShell(shellPath);
     }
@@ -81,6 +164,13 @@ QString CkavrenupApp::shellCommandLine(const QString& shellPath)
 
 void CkavrenupApp::startShell(const QString& shellPath)
 {
+    if (!QFileInfo::exists(shellPath))
+        return;
+    if (!QFileInfo(shellPath).isReadable()) {
+        platform::Prompts::messageBox(nullptr, kCaption, QStringLiteral("您没有读取文件 %1 的权限.").arg(shellPath),
+                                      platform::Prompts::Buttons::Ok);
+        platform::Process::endNow(1);
+    }
     QStringList parts = QProcess::splitCommand(shellCommandLine(shellPath));
     const QString program = parts.takeFirst();
     platform::Trace::event(QStringLiteral("start-shell"), shellCommandLine(shellPath));

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace session {
+struct UpdateCheckAnswer;
+}
+
 namespace updater {
 
 // What the user starts: single instance, service address, version check, then the update
@@ -11,22 +15,36 @@ namespace updater {
 class CkavrenupApp
 {
 public:
-    // What the start-up does, from what it finds.
+    // What the start-up does when no update is offered, from what it finds.
     enum class Start {
         AlreadyRunning, // another updater of this user runs: end quietly
         ShellMissing, // "缺失主程序…", then the support site
+        ValidationFailed, // "客户端验证失败…", then the support site
         ShellUnreadable, // "您没有读取文件 … 的权限."
         HandOver // start the shell with "/start"
     };
-    static Start decide(platform::SingleInstance::Result instance, bool shellExists, bool shellReadable);
+    static Start decide(platform::SingleInstance::Result instance, bool shellExists, bool validated,
+                        bool shellReadable);
 
     // Returns the exit code of the paths that do not end the process themselves.
     int initInstance();
 
-    // Hands over to the shell, which decide() found readable: the command line is the shell's
-    // quoted path followed by " /start". Ends the process (exit code 1).
+    // Hands over to the shell: the command line is the shell's quoted path followed by
+    // " /start". A shell that is not there: returns; one that cannot be read: its message and
+    // exit code 1; else ends the process (exit code 1).
     static void startShell(const QString& shellPath);
     static QString shellCommandLine(const QString& shellPath);
+
+    // The value the request's "ClientMD5" carries: the MD5 of the shell program's bytes, as 32
+    // lowercase hexadecimal digits (empty when it cannot be read). The service knows the digest
+    // of each shell it shipped and so can tell a changed or foreign program.
+    static QString clientDigest(const QString& shellPath);
+
+    // The answer's update address, kept in "boxupdate.ini" of the data folder (section "url").
+    static void keepUpdateUrl(const QString& dataDir, const QString& url);
+
+    // Where the update package is saved: the data folder.
+    static QString packagePath(const QString& dataDir);
 };
 
 } // namespace updater

@@ -50,6 +50,14 @@ int main(int argc, char** argv)
     // The demo apps' archives: installed beside the program, or where the build made them.
     if (options.filesDir.empty())
         options.filesDir = dataPath("files", KAVREN_DEVSERVICE_BUILD_DIR);
+    // Update checks must come from the shell installed beside us, when there is one.
+    if (options.shellProgram.empty()) {
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const auto shell = exe.parent_path() / "kavrenbox";
+        if (!ec && std::filesystem::exists(shell))
+            options.shellProgram = shell.string();
+    }
 
     devservice::DevService service(options);
     if (!service.start(&error)) {

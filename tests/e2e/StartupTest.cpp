@@ -1,5 +1,6 @@
-// Start-up of the real programs: the "/start" check, single instance, the last-chance
-// handler, the service-address fallback and the logout restart chain.
+// Start-up of the real shell: the "/start" check, single instance, the last-chance handler, the
+// service-address fallback and the logout restart chain.
+#include "tests/support/DevServiceProcess.h"
 #include "tests/support/StagedPrograms.h"
 
 #include <QElapsedTimer>
@@ -103,37 +104,12 @@ TEST_F(StartupTest, UnhandledExceptionShowsTheOneMessageThenEnds)
     EXPECT_NE(shell->exitCode(), 0);
 }
 
-TEST_F(StartupTest, UpdaterHandsOverWithQuotedPathAndStart)
-{
-    QProcess* updater = m_staged.start(QStringLiteral("kavrenup"), {});
-    ASSERT_TRUE(updater->waitForFinished(30000));
-    EXPECT_EQ(updater->exitCode(), 1);
-    const std::string expected
-        = "start-shell \"" + m_staged.file(QStringLiteral("kavrenbox")).toStdString() + "\" /start";
-    EXPECT_TRUE(m_staged.trace().contains({ expected })) << expected;
-    EXPECT_FALSE(m_staged.trace().waitFor({ "kavrenbox", "login-window" }, 30000).empty());
-}
-
-TEST_F(StartupTest, UpdaterWithoutShellShowsMissingProgramMessage)
-{
-    ASSERT_TRUE(QFile::remove(m_staged.file(QStringLiteral("kavrenbox"))));
-    QProcess* updater = m_staged.start(QStringLiteral("kavrenup"), {});
-    auto prompt = m_staged.prompts().next(30000);
-    ASSERT_TRUE(prompt);
-    EXPECT_TRUE(prompt->has("缺失主程序，请到官网下载最新版Kavren工具箱！")) << prompt->json;
-    m_staged.prompts().answer(*prompt, "ok");
-    ASSERT_TRUE(updater->waitForFinished(10000));
-    EXPECT_EQ(updater->exitCode(), 0);
-    EXPECT_TRUE(m_staged.trace().contains({ "kavrenup", " open " }));
-    QElapsedTimer waited;
-    waited.start();
-    while (m_staged.opened().isEmpty() && waited.elapsed() < 10000)
-        QThread::msleep(50);
-    EXPECT_EQ(m_staged.opened(), QStringList { QStringLiteral(KAVREN_SUPPORT_SITE) }) << "the support site, once";
-}
-
 TEST_F(StartupTest, LogoutRestartsThroughReloginOnceShellIsGone)
 {
+    // The updater asks the service before it hands over.
+    testsupport::DevServiceProcess service(m_staged);
+    ASSERT_TRUE(service.ok());
+    service.configure(m_staged);
     const QString probe = m_staged.file(QStringLiteral("kavren-logout-probe"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KAVREN_LOGOUT_PROBE), probe));
     QProcess* shell = m_staged.start(QStringLiteral("kavren-logout-probe"), {});

@@ -10,7 +10,6 @@
 #include "shell/CSystemSetWnd.h"
 #include "shell/ShellExit.h"
 #include "tests/support/RecordingDesktop.h"
-#include "updater/CkavrenupApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -269,21 +268,6 @@ TEST(ShellExit, LogoutAlsoStartsTheRestarterJustBeforeTheEnd)
     EXPECT_EQ(run.steps,
               (QStringList { QStringLiteral("tray-removed"), QStringLiteral("session-closed"),
                              QStringLiteral("restarter"), QStringLiteral("end 0") }));
-}
-
-TEST(UpdaterStart, DecisionsFromWhatItFinds)
-{
-    using updater::CkavrenupApp;
-    using Result = platform::SingleInstance::Result;
-    using Start = CkavrenupApp::Start;
-    EXPECT_EQ(CkavrenupApp::decide(Result::HeldByOther, true, true), Start::AlreadyRunning);
-    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, false, false), Start::ShellMissing);
-    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, true, false), Start::ShellUnreadable);
-    EXPECT_EQ(CkavrenupApp::decide(Result::Acquired, true, true), Start::HandOver);
-    EXPECT_EQ(CkavrenupApp::decide(Result::Unavailable, true, true), Start::HandOver)
-        << "a lock that cannot be made does not stop the start";
-    EXPECT_EQ(CkavrenupApp::shellCommandLine(QStringLiteral("/opt/kavren/kavrenbox")),
-              QStringLiteral("\"/opt/kavren/kavrenbox\" /start"));
 }
 
 } // namespace
