@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace updater {
 
 namespace {
@@ -55,13 +57,35 @@ CkavrenupApp::Start CkavrenupApp::decide(platform::SingleInstance::Result instan
     return Start::HandOver;
 }
 
-QString CkavrenupApp::clientDigest(const QString& shellPath)
+QString CkavrenupApp::clientDigest(const QString& shellPath, const QString& dataDir)
 {
+    // What tells this file's content for the kept digest: the file, its size and its change
+    // time (which any write moves, and which no tool can set back).
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(shellPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const QString stamp = QStringLiteral("%1 %2 %3 %4.%5")
+                              .arg(static_cast<qulonglong>(st.st_dev))
+                              .arg(static_cast<qulonglong>(st.st_ino))
+                              .arg(static_cast<qlonglong>(st.st_size))
+                              .arg(static_cast<qlonglong>(st.st_ctim.tv_sec))
+                              .arg(static_cast<qlonglong>(st.st_ctim.tv_nsec));
+    const QString kept = dataDir + QStringLiteral("/boxupdate.ini");
+    const QString section = QStringLiteral("ClientDigest");
+    const QString keptDigest = platform::ProfileFile::read(kept, section, QStringLiteral("md5"), QString());
+    if (keptDigest.size() == 32
+        && platform::ProfileFile::read(kept, section, QStringLiteral("stamp"), QString()) == stamp)
+        return keptDigest;
     QFile shell(shellPath);
     QCryptographicHash md5(QCryptographicHash::Md5);
     if (!shell.open(QIODevice::ReadOnly) || !md5.addData(&shell))
         return {};
-    return QString::fromLatin1(md5.result().toHex());
+    const QString digest = QString::fromLatin1(md5.result().toHex());
+    platform::ProfileFile::write(kept, section, QStringLiteral("stamp"), stamp);
+    platform::ProfileFile::write(kept, section, QStringLiteral("md5"), digest);
+    return digest;
 }
 
 void CkavrenupApp::keepUpdateUrl(const QString& dataDir, const QString& url)
@@ -97,7 +121,7 @@ int CkavrenupApp::initInstance()
 
     // The one question to the service.
     session::UpdateCheckRequest request;
-    request.clientMd5 = clientDigest(shellPath);
+    request.clientMd5 = clientDigest(shellPath, platform::DataDir::path());
     request.macAddress = platform::MacAddress::text();
     request.version = platform::ServiceConfig::versionText();
     session::UpdateExchange exchange;

@@ -37,8 +37,11 @@ public:
 
     // The value the request's "ClientMD5" carries: the MD5 of the shell program's bytes, as 32
     // lowercase hexadecimal digits (empty when it cannot be read). The service knows the digest
-    // of each shell it shipped and so can tell a changed or foreign program.
-    static QString clientDigest(const QString& shellPath);
+    // of each shell it shipped and so can tell a changed or foreign program. Reading the whole
+    // program costs most of the updater's start, so the digest is kept in "boxupdate.ini" of
+    // the data folder with the program's size and change time, and taken from there while
+    // they are the same.
+    static QString clientDigest(const QString& shellPath, const QString& dataDir);
 
     // The answer's update address, kept in "boxupdate.ini" of the data folder (section "url").
     static void keepUpdateUrl(const QString& dataDir, const QString& url);

@@ -102,10 +102,14 @@ TEST(UpdaterStart, TheClientDigestIsTheShellsMd5AndTheUpdateAddressIsKept)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    FileService::writeFile(dir.filePath(QStringLiteral("kavrenbox")), "abc");
-    EXPECT_EQ(CkavrenupApp::clientDigest(dir.filePath(QStringLiteral("kavrenbox"))),
-              QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    EXPECT_TRUE(CkavrenupApp::clientDigest(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    const QString shell = dir.filePath(QStringLiteral("kavrenbox"));
+    FileService::writeFile(shell, "abc");
+    EXPECT_EQ(CkavrenupApp::clientDigest(shell, dir.path()), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    // Kept, and taken again while the program is the same file; a changed program is read anew.
+    EXPECT_EQ(CkavrenupApp::clientDigest(shell, dir.path()), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    FileService::writeFile(shell, "abd");
+    EXPECT_EQ(CkavrenupApp::clientDigest(shell, dir.path()), QStringLiteral("4911e516e5aa21d327512e0c8b197616"));
+    EXPECT_TRUE(CkavrenupApp::clientDigest(dir.filePath(QStringLiteral("missing")), dir.path()).isEmpty());
     CkavrenupApp::keepUpdateUrl(dir.path(), QStringLiteral("http://h/p.exe"));
     EXPECT_EQ(platform::ProfileFile::read(dir.filePath(QStringLiteral("boxupdate.ini")), QStringLiteral("url"),
                                           QStringLiteral("url")),
