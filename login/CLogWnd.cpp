@@ -25,7 +25,6 @@
 #include "widgets/LoadPngImage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSystemTrayIcon>
@@ -115,27 +114,9 @@ void CLogWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int w = width();
-    const int h = height();
-    painter.fillRect(rect(), Qt::white);
+    paintSurface(painter, px(60), px(2), kFrameColour);
     if (!m_header.isNull())
         painter.drawImage(QRect(0, 0, w, px(60)), m_header);
-    painter.setPen(kFrameColour);
-    const int top = px(60);
-    const int bottom = h - px(2);
-    const int right = w - px(2);
-    painter.drawLine(0, top, 0, bottom);
-    painter.drawLine(0, bottom, right, bottom);
-    painter.drawLine(right, bottom, right, top);
-}
-
-void CLogWnd::keyPressEvent(QKeyEvent* event)
-{
-    // Enter must not end the dialog, nor Esc: the window ends by logging in or by its X.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    widgets::SkinnedDialog::keyPressEvent(event);
 }
 
 void CLogWnd::onPageLoaded(const QString& url)

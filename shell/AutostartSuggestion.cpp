@@ -1,6 +1,8 @@
 #include "shell/AutostartSuggestion.h"
 
 #include "platform/Autostart.h"
+#include "platform/ExeDir.h"
+#include "platform/Process.h"
 #include "platform/Trace.h"
 
 namespace shell {
@@ -55,6 +57,11 @@ void AutostartSuggestion::run()
         return;
     m_autostart.setCommand(m_command);
     m_keepAndAutoLogin();
+}
+
+QString AutostartSuggestion::updaterCommand()
+{
+    return commandFor(platform::ExeDir::file(platform::Process::executableName(QStringLiteral("kavrenup"))));
 }
 
 } // namespace shell

@@ -36,6 +36,8 @@ public:
     // Characters the desktop's command syntax reserves inside quotes are escaped, '%' is
     // doubled, and a path holding '%' is started through "env".
     static QString commandFor(const QString& updaterPath);
+    // The command for the updater beside the running programs.
+    static QString updaterCommand();
 
 private:
     platform::Clock& m_clock;

@@ -150,14 +150,10 @@ void CCheckOnLine::closeEvent(QCloseEvent* event)
 
 void CCheckOnLine::keyPressEvent(QKeyEvent* event)
 {
-    // Esc closes as the window's close does (the page is asked); Enter does nothing.
+    // Esc closes as the window's close does (the page is asked); Enter stays dropped.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
         return;
     }
     widgets::SkinnedDialog::keyPressEvent(event);
@@ -167,16 +163,11 @@ void CCheckOnLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int w = width();
-    const int h = height();
-    painter.fillRect(rect(), Qt::white);
+    paintSurface(painter, kStripHeight, 2, kFrameColour);
     painter.fillRect(QRect(0, 0, w, kStripHeight), kStripColour);
     painter.setFont(m_titleFont);
     painter.setPen(kTitleColour);
     painter.drawText(QRect(10, 5, w - 50, kStripHeight - 5), Qt::AlignLeft | Qt::AlignTop, m_description.title);
-    painter.setPen(kFrameColour);
-    painter.drawLine(0, kStripHeight, 0, h - 2);
-    painter.drawLine(0, h - 2, w - 2, h - 2);
-    painter.drawLine(w - 2, h - 2, w - 2, kStripHeight);
 }
 
 } // namespace shell

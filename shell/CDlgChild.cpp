@@ -8,7 +8,6 @@
 #include "widgets/SkinFont.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -73,21 +72,11 @@ void CDlgChild::toggleMaximised()
     update();
 }
 
-void CDlgChild::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    widgets::SkinnedDialog::keyPressEvent(event);
-}
-
 void CDlgChild::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int w = width();
-    const int h = height();
-    painter.fillRect(rect(), Qt::white);
+    paintSurface(painter, px(40), 1, kFrameColour);
     if (!m_header.isNull())
         painter.drawImage(QRect(0, 0, w, px(40)), m_header);
     if (!m_icon.isNull())
@@ -95,10 +84,6 @@ void CDlgChild::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     painter.setPen(kTitleColour);
     painter.drawText(QRect(px(35), px(9), w - px(100), px(30)), Qt::AlignLeft | Qt::AlignTop, windowTitle());
-    painter.setPen(kFrameColour);
-    painter.drawLine(0, px(40), 0, h - 1);
-    painter.drawLine(0, h - 1, w - 1, h - 1);
-    painter.drawLine(w - 1, h - 1, w - 1, px(40));
 }
 
 } // namespace shell

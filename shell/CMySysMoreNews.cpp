@@ -8,7 +8,6 @@
 #include "widgets/LoadPngImage.h"
 #include "widgets/SkinFont.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace shell {
@@ -82,22 +81,11 @@ void CMySysMoreNews::showModeless()
     activateWindow();
 }
 
-void CMySysMoreNews::keyPressEvent(QKeyEvent* event)
-{
-    // As the notices: Enter and Esc do nothing; the close button closes.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    widgets::SkinnedDialog::keyPressEvent(event);
-}
-
 void CMySysMoreNews::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int w = width();
-    const int h = height();
-    painter.fillRect(rect(), Qt::white);
+    paintSurface(painter, px(40), px(1), kFrameColour);
     if (!m_header.isNull()) {
         // The top-left part of the header picture, stretched over the top of the window.
         const QRect source(0, 0, std::min(m_header.width(), w), std::min(m_header.height(), px(20)));
@@ -108,11 +96,6 @@ void CMySysMoreNews::paintEvent(QPaintEvent*)
     painter.setFont(m_titleFont);
     painter.setPen(kTitleColour);
     painter.drawText(QRect(px(31), px(6), w - px(80), px(30)), Qt::AlignLeft | Qt::AlignTop, windowTitle());
-    painter.setPen(kFrameColour);
-    const int top = px(40);
-    painter.drawLine(0, top, 0, h - px(1));
-    painter.drawLine(0, h - px(1), w - px(1), h - px(1));
-    painter.drawLine(w - px(1), h - px(1), w - px(1), top);
 }
 
 } // namespace shell

@@ -8,6 +8,7 @@
 #include "platform/gui/Prompts.h"
 #include "platform/gui/SystemServices.h"
 #include "shell/CPelmoraDlg.h"
+#include "shell/ShellScriptCommands.h"
 
 #include <QIcon>
 
@@ -41,6 +42,8 @@ int CPelmoraApp::initInstance()
         });
 
     CPelmoraDlg dialog(platform::systemServices());
+    // The pages may call the shell from the login page on: the commands come first.
+    ShellScriptCommands::install(dialog.commands(), dialog.parts());
     if (dialog.onInitDialog())
         dialog.runModal();
     // The main dialog ended as cancelled: the application ends here, without tearing the

@@ -11,7 +11,6 @@
 #include "widgets/LoadPngImage.h"
 #include "widgets/SkinFont.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace shell {
@@ -35,6 +34,8 @@ CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autosta
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("系统设置"));
+    // Esc closes the window as its close button does; Enter does nothing.
+    setDroppedKeys({ Qt::Key_Return, Qt::Key_Enter });
     m_close->setObjectName(QStringLiteral("settingsClose"));
     m_close->setAccessibleName(QStringLiteral("关闭"));
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -141,30 +142,16 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
         reject();
 }
 
-void CSystemSetWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    widgets::SkinnedDialog::keyPressEvent(event);
-}
-
 void CSystemSetWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int w = width();
-    const int h = height();
-    painter.fillRect(rect(), Qt::white);
+    paintSurface(painter, px(30), px(2), kFrameColour);
     if (!m_header.isNull())
         painter.drawImage(QRect(0, 0, w, px(30)), m_header, QRect(0, 0, m_header.width(), 30));
     painter.setFont(m_font);
     painter.setPen(kTitleColour);
     painter.drawText(QRect(px(10), px(5), w - px(60), px(25)), Qt::AlignLeft | Qt::AlignTop, windowTitle());
-    painter.setPen(kFrameColour);
-    painter.drawLine(0, px(30), 0, h - px(2));
-    painter.drawLine(0, h - px(2), w - px(2), h - px(2));
-    painter.drawLine(w - px(2), h - px(2), w - px(2), px(30));
 }
 
 } // namespace shell

@@ -1,16 +1,17 @@
 #include "shell/CatalogueHost.h"
 
-#include "browser/ClientHandler.h"
 #include "platform/QueuedCall.h"
 #include "platform/Trace.h"
-#include "shell/CPelmoraDlg.h"
+#include "shell/NoticeQueue.h"
+#include "shell/PageBrowsers.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 namespace shell {
 
-CatalogueHost::CatalogueHost(CPelmoraDlg& main)
-    : m_main(main)
-    , m_context(&main)
+CatalogueHost::CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, QObject* context)
+    : m_pages(pages)
+    , m_notices(notices)
+    , m_context(context)
 {
 }
 
@@ -18,11 +19,10 @@ void CatalogueHost::runCatalogueScript(const QString& script)
 {
     // Progress comes from the download threads: the page is reached on the GUI thread, and the
     // caller never waits for it.
-    CPelmoraDlg* main = &m_main;
-    platform::QueuedCall::post(m_context.data(), [main, script] {
+    PageBrowsers* pages = &m_pages;
+    platform::QueuedCall::post(m_context.data(), [pages, script] {
         platform::Trace::event(QStringLiteral("catalogue-call"), script.left(200));
-        if (browser::ClientHandler* page = main->pageBrowser(1))
-            page->executeScript(script);
+        pages->runInPage(1, script);
     });
 }
 
@@ -33,7 +33,7 @@ bool CatalogueHost::askQuestion(const QString& text)
 
 void CatalogueHost::showNotice(const QString& text)
 {
-    m_main.showNotice(text);
+    m_notices.show(text);
 }
 
 void CatalogueHost::setUserCoins(const QString& coinText)

@@ -7,7 +7,8 @@
 
 namespace shell {
 
-class CPelmoraDlg;
+class NoticeQueue;
+class PageBrowsers;
 
 // The app library's view of the shell: scripts for the catalogue page (page 1), handed to the
 // GUI thread from whatever thread reports progress; the two-choice question and the notice of
@@ -15,7 +16,8 @@ class CPelmoraDlg;
 class CatalogueHost : public applib::AppLibraryHost
 {
 public:
-    explicit CatalogueHost(CPelmoraDlg& main);
+    // context: the main window, whose thread the page calls go to.
+    CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, QObject* context);
 
     void runCatalogueScript(const QString& script) override;
     bool askQuestion(const QString& text) override;
@@ -24,7 +26,8 @@ public:
     void runOnPageThread(std::function<void()> task) override;
 
 private:
-    CPelmoraDlg& m_main;
+    PageBrowsers& m_pages;
+    NoticeQueue& m_notices;
     QPointer<QObject> m_context;
 };
 

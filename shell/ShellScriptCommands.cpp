@@ -5,10 +5,12 @@
 #include "browser/ScriptCommandHandlers.h"
 #include "login/CLogWnd.h"
 #include "platform/DataDir.h"
+#include "platform/DesktopOpener.h"
 #include "platform/MacAddress.h"
-#include "shell/CPelmoraDlg.h"
-#include "shell/CSystemSetWnd.h"
+#include "shell/ChildWindows.h"
+#include "shell/PageBrowsers.h"
 #include "shell/ShellExit.h"
+#include "shell/ShellParts.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 #include <QUrl>
@@ -19,47 +21,53 @@ namespace shell {
 
 using browser::ScriptCommand;
 
-void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPelmoraDlg& main)
+void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, const ShellParts& parts)
 {
+    ShellControl& control = parts.control;
+    PageBrowsers& pages = parts.pages;
+    ChildWindows& windows = parts.windows;
+    platform::DesktopOpener& desktop = parts.desktop;
     // Answered inside the page's call.
     handlers.answer(QStringLiteral("installedVersionsText"), {}, [](const ScriptCommand&) {
         return QVariant(applib::VersionRecords::installedVersionsText(platform::DataDir::path()));
     });
     handlers.answer(QStringLiteral("macAddressText"), {},
                     [](const ScriptCommand&) { return QVariant(platform::MacAddress::text()); });
-    handlers.answer(QStringLiteral("askForceLogin"), {}, [&main](const ScriptCommand&) {
-        return QVariant(widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!"), &main));
+    handlers.answer(QStringLiteral("askForceLogin"), {}, [&control](const ScriptCommand&) {
+        return QVariant(
+            widgets::CNoticeTwoSelect::ask(QStringLiteral("账号已登陆，是否强制登陆!"), control.loginWindow()));
     });
     handlers.on(QStringLiteral("loginStep"), { "userInfo", "keepPassword", "autoLogin" },
-                [&main](const ScriptCommand& c) {
-                    if (login::CLogWnd* window = main.loginWindow())
+                [&control](const ScriptCommand& c) {
+                    if (login::CLogWnd* window = control.loginWindow())
                         window->loginStep(c.text("userInfo"), c.number("keepPassword"), c.number("autoLogin"));
                 });
-    handlers.on(QStringLiteral("setStartPage"), { "page", "loadWaitOff" },
-                [&main](const ScriptCommand& c) { main.setStartPage(c.number("page"), c.flag("loadWaitOff")); });
+    handlers.on(QStringLiteral("setStartPage"), { "page", "loadWaitOff" }, [&pages](const ScriptCommand& c) {
+        pages.navigation().setStartPage(c.number("page"), c.flag("loadWaitOff"));
+    });
 
     // Run after the call.
-    handlers.on(QStringLiteral("logOutShell"), {}, [&main](const ScriptCommand&) { main.shellExit().logOutShell(); });
-    handlers.on(QStringLiteral("exitShell"), {}, [&main](const ScriptCommand&) { main.shellExit().exitShell(); });
-    handlers.on(QStringLiteral("endMainDialog"), {}, [&main](const ScriptCommand&) { main.endMainDialog(); });
-    handlers.on(QStringLiteral("openWithDefaultApp"), { "address", "maximised" }, [&main](const ScriptCommand& c) {
-        main.os().desktop->openWebAddress(QUrl::fromUserInput(c.text("address")));
-    });
-    handlers.on(QStringLiteral("removeSavedAccount"), { "account" }, [&main](const ScriptCommand& c) {
-        if (login::CLogWnd* window = main.loginWindow())
+    handlers.on(QStringLiteral("logOutShell"), {},
+                [&control](const ScriptCommand&) { control.shellExit().logOutShell(); });
+    handlers.on(QStringLiteral("exitShell"), {}, [&control](const ScriptCommand&) { control.shellExit().exitShell(); });
+    handlers.on(QStringLiteral("endMainDialog"), {}, [&control](const ScriptCommand&) { control.endMainDialog(); });
+    handlers.on(QStringLiteral("openWithDefaultApp"), { "address", "maximised" },
+                [&desktop](const ScriptCommand& c) { desktop.openWebAddress(QUrl::fromUserInput(c.text("address"))); });
+    handlers.on(QStringLiteral("removeSavedAccount"), { "account" }, [&control](const ScriptCommand& c) {
+        if (login::CLogWnd* window = control.loginWindow())
             window->removeAccount(c.text("account"));
     });
 
     // Pages and the overlay: each changes what the user sees, which the trace records.
     using ValueNames = browser::ScriptCommandHandlers::ValueNames;
     const auto onView
-        = [&handlers, &main](const char* name, ValueNames values, std::function<void(const ScriptCommand&)> act) {
-              handlers.on(QString::fromLatin1(name), values, [&main, act = std::move(act)](const ScriptCommand& c) {
+        = [&handlers, &pages](const char* name, ValueNames values, std::function<void(const ScriptCommand&)> act) {
+              handlers.on(QString::fromLatin1(name), values, [&pages, act = std::move(act)](const ScriptCommand& c) {
                   act(c);
-                  main.traceView(c.name);
+                  pages.traceView(c.name);
               });
           };
-    PageNavigation* nav = &main.navigation();
+    PageNavigation* nav = &pages.navigation();
     onView("changePage", { "page" }, [nav](const ScriptCommand& c) { nav->changePage(c.number("page")); });
     onView("switchPageWithLeaveCheck", { "page" },
            [nav](const ScriptCommand& c) { nav->switchPage(c.number("page"), true); });
@@ -74,26 +82,28 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
     });
     onView("closeOverlayToFirstPage", {}, [nav](const ScriptCommand&) { nav->closeOverlayToFirstPage(); });
     onView("showUserCenterPage", { "subPath", "clipboard" },
-           [&main](const ScriptCommand& c) { main.showUserCenterPage(c.text("subPath"), c.text("clipboard")); });
+           [&pages](const ScriptCommand& c) { pages.showUserCenterPage(c.text("subPath"), c.text("clipboard")); });
     handlers.on(QStringLiteral("runInPage"), { "page", "script" },
-                [&main](const ScriptCommand& c) { main.runInPage(c.number("page"), c.text("script")); });
-    handlers.on(QStringLiteral("showPageDevTools"), {}, [&main](const ScriptCommand&) { main.showPageDevTools(); });
+                [&pages](const ScriptCommand& c) { pages.runInPage(c.number("page"), c.text("script")); });
+    handlers.on(QStringLiteral("showPageDevTools"), {}, [&pages](const ScriptCommand&) { pages.showPageDevTools(); });
 
     // The child web windows.
     handlers.on(QStringLiteral("checkOnLine"), { "description" },
-                [&main](const ScriptCommand& c) { main.requestWebDialog(c.text("description")); });
+                [&windows](const ScriptCommand& c) { windows.requestWebDialog(c.text("description")); });
     handlers.on(QStringLiteral("closeCurrentDialog"), { "code" },
-                [&main](const ScriptCommand& c) { main.closeWebDialog(c.number("code")); });
-    handlers.on(QStringLiteral("showMessageCentre"), {}, [&main](const ScriptCommand&) { main.showMessageCentre(); });
+                [&windows](const ScriptCommand& c) { windows.closeWebDialog(c.number("code")); });
+    handlers.on(QStringLiteral("showMessageCentre"), {},
+                [&windows](const ScriptCommand&) { windows.showMessageCentre(); });
 
     // The catalogue's apps, once the library exists (with the pages).
-    const auto onApps = [&handlers, &main](const char* name, ValueNames values,
-                                           std::function<void(applib::AppLibrary&, const ScriptCommand&)> act) {
-        handlers.on(QString::fromLatin1(name), values, [&main, act = std::move(act)](const ScriptCommand& c) {
-            if (applib::AppLibrary* apps = main.appLibrary())
-                act(*apps, c);
-        });
-    };
+    const auto onApps
+        = [&handlers, apps = parts.apps](const char* name, ValueNames values,
+                                         std::function<void(applib::AppLibrary&, const ScriptCommand&)> act) {
+              handlers.on(QString::fromLatin1(name), values, [apps, act = std::move(act)](const ScriptCommand& c) {
+                  if (applib::AppLibrary* library = apps())
+                      act(*library, c);
+              });
+          };
     const auto kind = [](const ScriptCommand& c) { return applib::appKindOf(c.number("kind")); };
     const auto mode = [](const ScriptCommand& c) { return static_cast<applib::RequestMode>(c.number("mode")); };
     onApps("requestApp", { "id", "name", "exeFileName", "downloadUrl", "version", "mode", "kind" },
@@ -121,9 +131,9 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, CPel
 
     // The settings window's page saves the four switches.
     handlers.on(QStringLiteral("saveSettings"), { "autostart", "autoLogin", "cancelRemind", "tipCheck" },
-                [&main](const ScriptCommand& c) {
-                    main.settings().saveSettings(c.text("autostart"), c.text("autoLogin"), c.text("cancelRemind"),
-                                                 c.text("tipCheck"));
+                [&windows](const ScriptCommand& c) {
+                    windows.settings().saveSettings(c.text("autostart"), c.text("autoLogin"), c.text("cancelRemind"),
+                                                    c.text("tipCheck"));
                 });
 }
 

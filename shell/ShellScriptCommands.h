@@ -6,15 +6,15 @@ class ScriptCommandHandlers;
 
 namespace shell {
 
-class CPelmoraDlg;
+struct ShellParts;
 
 // The shell's handlers of the script commands: what page script makes the shell do. Each
-// command of the command table (browser/ScriptCommandTable) has its handler here, next to the
-// window it reaches.
+// command of the command table (browser/ScriptCommandTable) has its handler here, reaching the
+// part of the shell it acts on.
 class ShellScriptCommands
 {
 public:
-    static void install(browser::ScriptCommandHandlers& handlers, CPelmoraDlg& main);
+    static void install(browser::ScriptCommandHandlers& handlers, const ShellParts& parts);
 };
 
 } // namespace shell

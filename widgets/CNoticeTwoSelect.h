@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/NoticeDialog.h"
+#include "widgets/TwoChoiceNotice.h"
 
 namespace widgets {
 
@@ -8,7 +8,7 @@ namespace widgets {
 // 确定 and "cancel" after 取消; the X leaves it as it was, so a new object closed with the X
 // answers with an empty text, which callers treat as a refusal. Kept objects keep their last
 // result text between runs.
-class CNoticeTwoSelect : public NoticeDialog
+class CNoticeTwoSelect : public TwoChoiceNotice
 {
     Q_OBJECT
 
@@ -22,22 +22,15 @@ public:
     int DoModal();
     // Asks `text` in a new question window: true only after 确定.
     static bool ask(const QString& text, QWidget* parent = nullptr);
-    QString resultText() const { return m_resultText; }
 
-    QAbstractButton* okButton() const;
-    QAbstractButton* cancelButton() const;
     QLabel* messageLabel() const { return m_message; }
 
 protected:
-    QAbstractButton* buttonFor(const QString& answer) const override;
     void closeClicked() override;
 
 private:
     QString m_text;
-    QString m_resultText;
     QLabel* m_message;
-    NoticeButton* m_ok;
-    NoticeButton* m_cancel;
 };
 
 } // namespace widgets

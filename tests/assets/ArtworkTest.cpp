@@ -50,7 +50,10 @@ const Picture kPictures[] = {
     { "messageIcon", 174, 22, 19, 1, false },       { "noticeIcon", 175, 30, 28, 1, false },
     { "smallWindowIcon", 178, 20, 20, 1, false },   { "smallMaximise", 179, 13, 12, 3, false },
     { "restore", 180, 12, 15, 3, false },           { "userCentrePage", 181, 102, 90, 4, false },
-    { "exchangePage", 183, 102, 90, 4, false },
+    { "exchangePage", 183, 102, 90, 4, false },     { "laterButton", 131, 104, 28, 4, false },
+    { "updateLogo", 132, 30, 28, 1, false },        { "updateTitleBand", 133, 511, 44, 1, true },
+    { "quitButton", 134, 104, 28, 4, false },       { "updateNowButton", 135, 104, 28, 4, false },
+    { "updateClose", 137, 24, 24, 3, false },       { "updateBody", 138, 506, 254, 1, true },
 };
 
 class CompiledPicture : public ::testing::TestWithParam<Picture>

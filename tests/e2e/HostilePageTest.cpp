@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        if (HasFailure() || qEnvironmentVariableIsSet("DUMPTRACE"))
+        if (HasFailure())
             m_session.dumpTrace();
     }
 

@@ -3,6 +3,7 @@
 #include "session/UpdateCheckRequest.h"
 #include "session/UpdateExchange.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,8 +25,14 @@ TEST(DevServiceProgram, ReadyLineNamesTheSessionPortThatAnswers)
     ASSERT_TRUE(dir.isValid());
     QProcess program;
     program.setProgram(QStringLiteral(KAVREN_DEVSERVICE_EXE));
+    // Update checks must carry the MD5 of the shell program it is given.
+    QFile shell(dir.filePath(QStringLiteral("kavrenbox")));
+    ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
+    shell.write("the shell program");
+    shell.close();
     program.setArguments({ QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
-                           QStringLiteral("0"), QStringLiteral("--log"), dir.filePath(QStringLiteral("dev.log")) });
+                           QStringLiteral("0"), QStringLiteral("--log"), dir.filePath(QStringLiteral("dev.log")),
+                           QStringLiteral("--shell"), shell.fileName() });
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
 
@@ -45,9 +52,14 @@ TEST(DevServiceProgram, ReadyLineNamesTheSessionPortThatAnswers)
 
     session::UpdateCheckRequest request;
     request.version = QStringLiteral("2.1.2");
-    session::UpdateExchange exchange;
-    EXPECT_GT(exchange.run(kLoopback, sessionPort, request.toJson()), 0);
-    EXPECT_TRUE(exchange.answer().contains("\"ValidateResult\":true"));
+    for (const auto& [digest, valid] :
+         { std::pair { QByteArray("the shell program"), true }, std::pair { QByteArray("another program"), false } }) {
+        request.clientMd5 = QString::fromLatin1(QCryptographicHash::hash(digest, QCryptographicHash::Md5).toHex());
+        session::UpdateExchange exchange;
+        EXPECT_GT(exchange.run(kLoopback, sessionPort, request.toJson()), 0);
+        EXPECT_TRUE(exchange.answer().contains(valid ? "\"ValidateResult\":true" : "\"ValidateResult\":false"))
+            << exchange.answer().constData();
+    }
 
     httplib::Client client("127.0.0.1", httpPort);
     const auto state = client.Get("/control/session/state");

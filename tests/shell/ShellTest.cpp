@@ -8,7 +8,10 @@
 #include "platform/gui/Prompts.h"
 #include "shell/CPelmoraDlg.h"
 #include "shell/CSystemSetWnd.h"
+#include "shell/ChildWindows.h"
 #include "shell/ShellExit.h"
+#include "shell/ShellMenus.h"
+#include "shell/ShellScriptCommands.h"
 #include "tests/support/RecordingDesktop.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,7 @@ protected:
         os.desktop = m_desktop;
         os.network = m_network;
         m_main = std::make_unique<shell::CPelmoraDlg>(os);
+        shell::ShellScriptCommands::install(m_main->commands(), m_main->parts());
     }
     ~ShellCommands() override { platform::Prompts::setAnswerer({}); }
 
@@ -113,11 +117,11 @@ TEST_F(ShellCommands, ForceLoginAsksTheSkinnedQuestionAndOnlyOkConfirms)
 
 TEST_F(ShellCommands, StartPageAndLoadWaitAreSetAtOnce)
 {
-    EXPECT_EQ(m_main->startPage(), 1);
-    EXPECT_TRUE(m_main->loadWaitOff()) << "true until the login says otherwise";
+    EXPECT_EQ(m_main->navigation().startPage(), 1);
+    EXPECT_TRUE(m_main->navigation().loadWaitOff()) << "true until the login says otherwise";
     run("setStartPage", { 3, false });
-    EXPECT_EQ(m_main->startPage(), 3);
-    EXPECT_FALSE(m_main->loadWaitOff());
+    EXPECT_EQ(m_main->navigation().startPage(), 3);
+    EXPECT_FALSE(m_main->navigation().loadWaitOff());
 }
 
 TEST_F(ShellCommands, AddressesGoToTheDesktop)
@@ -173,37 +177,36 @@ TEST_F(ShellCommands, LogoutWhileTheExitQuestionIsUpOnlyRaisesTheQuestion)
     platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
         asked.append(info.lines.value(0));
         if (asked.size() == 1)
-            m_main->confirmLogOut(); // 注销 from the tray menu
+            m_main->menus().confirmLogOut(); // 注销 from the tray menu
         return QStringLiteral("cancel");
     });
-    m_main->confirmExit();
+    m_main->menus().confirmExit();
     EXPECT_EQ(asked, QStringList { QStringLiteral("退出Kavren工具箱,") });
     EXPECT_FALSE(ended);
 }
 
 TEST_F(ShellCommands, SettingsChosenAgainWhileOpenKeepTheirPage)
 {
-    shell::CSystemSetWnd& settings = m_main->settings();
+    shell::CSystemSetWnd& settings = m_main->windows().settings();
     QPointer<browser::ClientHandler> shown;
     bool kept = false;
     QTimer::singleShot(0, &settings, [&] {
         shown = settings.handler();
-        m_main->openSettings(); // 系统设置 from the tray menu
+        m_main->windows().openSettings(); // 系统设置 from the tray menu
         kept = shown && settings.handler() == shown && settings.isVisible();
         settings.reject();
     });
-    m_main->openSettings();
+    m_main->windows().openSettings();
     EXPECT_TRUE(kept) << "the open window's browser was replaced";
 }
 
 TEST(PageOrder, StartPageOneToFourGoesFirst)
 {
-    using shell::CPelmoraDlg;
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(1), (QList<int> { 1, 2, 3, 4, 5 }));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(3), (QList<int> { 3, 1, 2, 4, 5 }));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(4), (QList<int> { 4, 1, 2, 3, 5 }));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(5), (QList<int> { 1, 2, 3, 4, 5 }));
-    EXPECT_EQ(CPelmoraDlg::browserCreationOrder(0), (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(shell::PageBrowsers::creationOrder(1), (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(shell::PageBrowsers::creationOrder(3), (QList<int> { 3, 1, 2, 4, 5 }));
+    EXPECT_EQ(shell::PageBrowsers::creationOrder(4), (QList<int> { 4, 1, 2, 3, 5 }));
+    EXPECT_EQ(shell::PageBrowsers::creationOrder(5), (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(shell::PageBrowsers::creationOrder(0), (QList<int> { 1, 2, 3, 4, 5 }));
 }
 
 struct EndOfProcess

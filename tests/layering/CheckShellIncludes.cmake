@@ -1,0 +1,26 @@
+# cmake -DSHELL_DIR=... -P CheckShellIncludes.cmake: inside the shell, only the class that
+# creates a part includes the part. The application creates the main window and the main
+# window creates the rest, so the main window's header is included by those two files only,
+# and no part reaches back into the window that owns it.
+file(GLOB sources "${SHELL_DIR}/*.cpp" "${SHELL_DIR}/*.h")
+set(allowed CPelmoraApp.cpp CPelmoraDlg.cpp)
+set(checked 0)
+foreach(source IN LISTS sources)
+  get_filename_component(name ${source} NAME)
+  file(STRINGS ${source} includes REGEX "^#include \"shell/CPelmora(Dlg|App)\\.h\"")
+  math(EXPR checked "${checked} + 1")
+  if(NOT includes)
+    continue()
+  endif()
+  if(includes MATCHES "CPelmoraApp\\.h" AND NOT name STREQUAL "CPelmoraApp.cpp")
+    message(FATAL_ERROR "${name} includes the application that creates it")
+  endif()
+  list(FIND allowed ${name} allowed_index)
+  if(includes MATCHES "CPelmoraDlg\\.h" AND allowed_index EQUAL -1)
+    message(FATAL_ERROR "${name} includes the main window that creates it")
+  endif()
+endforeach()
+if(checked LESS 10)
+  message(FATAL_ERROR "only ${checked} files under ${SHELL_DIR}: the check reads the wrong folder")
+endif()
+message(STATUS "${checked} shell files: no part includes the window that creates it")
