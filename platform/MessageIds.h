@@ -7,7 +7,7 @@ namespace platform {
 namespace msg {
 inline constexpr int kUser = 0x400;
 inline constexpr int kShutdownBrowser = kUser + 1; // exit worker -> main window
-inline constexpr int kPushMessages = 0x2C; // receive loop -> main window (sent)
+inline constexpr int kPushMessages = 0x2C; // receive loop -> main window
 inline constexpr int kCloseWebDialog = kUser + 100; // CloseCurrentDlg -> modal web dialog
 inline constexpr int kStopAllDownloads = kUser + 108; // has a handler, no sender
 inline constexpr int kShowMainWindow = kUser + 124; // second instance -> main window

@@ -14,17 +14,19 @@ MainSessionEvents::MainSessionEvents(platform::MessageMap& mainWindow)
 
 void MainSessionEvents::onNotice(const session::SessionRecord& record)
 {
-    m_mainWindow.send(platform::msg::kSessionNotice, static_cast<quintptr>(record.operation));
+    if (!m_displaced)
+        m_mainWindow.post(platform::msg::kSessionNotice, static_cast<quintptr>(record.operation));
 }
 
 void MainSessionEvents::onDisplaced(const session::SessionRecord&)
 {
-    m_mainWindow.send(platform::msg::kSessionDisplaced);
+    if (!m_displaced.exchange(true))
+        m_mainWindow.post(platform::msg::kSessionDisplaced);
 }
 
 void MainSessionEvents::onBadMember()
 {
-    if (m_badMemberNotice.exchange(true))
+    if (m_displaced || m_badMemberNotice.exchange(true))
         return;
     platform::Trace::event(QStringLiteral("bad-member-notice"));
     m_mainWindow.post(platform::msg::kSessionBadMember);
@@ -32,7 +34,9 @@ void MainSessionEvents::onBadMember()
 
 void MainSessionEvents::onPushMessages(const QByteArray& commandText)
 {
-    m_mainWindow.send(platform::msg::kPushMessages, 0, commandText);
+    // The text travels as a copy: the loop's buffer is reused for the next command.
+    if (!m_displaced)
+        m_mainWindow.post(platform::msg::kPushMessages, 0, commandText);
 }
 
 } // namespace shell

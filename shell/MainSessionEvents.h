@@ -10,11 +10,12 @@ class MessageMap;
 
 namespace shell {
 
-// The receive loop's events, handed to the main window's message map. Notices, the displaced
-// question and pushed messages are sent synchronously: the receive thread waits until the GUI
-// thread has handled each one. The notice about a command with a wrong member type is posted
-// instead, and only while no such notice is waiting or on screen: a peer sending thousands of
-// bad commands gets one notice, and the commands after them are not held up.
+// The receive loop's events, posted to the main window's message map: the receive thread never
+// waits on the window, so a dialog on screen (or a flood of commands) never holds the session
+// up. Posted events run in the order the commands arrived. The notice about a command with a
+// wrong member type is posted only while no such notice is waiting or on screen: a peer sending
+// thousands of bad commands gets one notice. Once the account has been logged in elsewhere,
+// this run is over: nothing after the displaced question is handed over.
 class MainSessionEvents : public session::SessionEvents
 {
 public:
@@ -31,6 +32,7 @@ public:
 private:
     platform::MessageMap& m_mainWindow;
     std::atomic<bool> m_badMemberNotice { false };
+    std::atomic<bool> m_displaced { false };
 };
 
 } // namespace shell
