@@ -10,7 +10,7 @@ packages=(
   libjsoncpp-dev libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libarchive-tools
   googletest libgtest-dev libgmock-dev
-  fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick curl procps trayer strace
+  fonts-noto-cjk xvfb xauth x11-utils libx11-dev xdotool imagemagick curl procps trayer strace
   openssl clang-format libglib2.0-bin
 )
 

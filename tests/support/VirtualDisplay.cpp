@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <unistd.h>
 
 namespace testsupport {
@@ -56,6 +59,8 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
+    if (m_connection)
+        XCloseDisplay(m_connection);
     if (m_server) {
         m_server->terminate();
         if (!m_server->waitForFinished(5000))
@@ -97,6 +102,33 @@ bool VirtualDisplay::screenshot(const QString& window, const QString& pngPath) c
     bool ok = false;
     runTool(m_name, QStringLiteral("import"), { QStringLiteral("-window"), window, pngPath }, &ok);
     return ok;
+}
+
+bool VirtualDisplay::grab(const QRect& area, std::vector<unsigned>* pixels)
+{
+    pixels->clear();
+    if (!ok() || area.isEmpty())
+        return false;
+    if (!m_connection)
+        m_connection = XOpenDisplay(m_name.toLocal8Bit().constData());
+    if (!m_connection)
+        return false;
+    // A rectangle that leaves the screen is an X error, which would end the test program.
+    const int screen = DefaultScreen(m_connection);
+    if (!QRect(0, 0, DisplayWidth(m_connection, screen), DisplayHeight(m_connection, screen)).contains(area))
+        return false;
+    XImage* image
+        = XGetImage(m_connection, DefaultRootWindow(m_connection), area.x(), area.y(),
+                    static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels->reserve(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x)
+            pixels->push_back(static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff));
+    }
+    XDestroyImage(image);
+    return true;
 }
 
 } // namespace testsupport

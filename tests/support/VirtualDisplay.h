@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
+#include <vector>
+
 class QProcess;
+struct _XDisplay;
 
 namespace testsupport {
 
@@ -26,9 +30,14 @@ public:
     bool xdotool(const QStringList& arguments) const;
     bool key(const QString& window, const QString& keyName) const;
     bool screenshot(const QString& window, const QString& pngPath) const;
+    // The pixels of a rectangle of the screen as 0xRRGGBB, row by row, read straight from the
+    // server (a few milliseconds, so a test can watch an area change); false when it cannot (an
+    // area that leaves the screen). One thread at a time.
+    bool grab(const QRect& area, std::vector<unsigned>* pixels);
 
 private:
     QProcess* m_server = nullptr;
+    _XDisplay* m_connection = nullptr;
     QString m_name;
 };
 
