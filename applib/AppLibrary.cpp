@@ -180,6 +180,9 @@ void AppLibrary::startTask(const std::shared_ptr<AppDownloadTask>& task, Request
 void AppLibrary::cancelTask(AppDownloadTask& task)
 {
     task.requestStop();
+    // A queued task leaves the queue now, not when its worker next looks: a slot freed
+    // meanwhile must not go to it.
+    schedulerOf(task.kind()).withdraw(&task);
     task.waitForMonitorEnd(m_options.cancelWaitMs);
     send(task, AppPageCalls::cancelLoad(task.id(), task.loadType()));
 }

@@ -18,13 +18,24 @@ void DownloadScheduler::enqueue(const std::shared_ptr<AppDownloadTask>& task)
     releaseWhatFits();
 }
 
-void DownloadScheduler::leave(const AppDownloadTask* task)
+void DownloadScheduler::withdraw(const AppDownloadTask* task)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    removeQueued(task);
+}
+
+void DownloadScheduler::removeQueued(const AppDownloadTask* task)
+{
     m_queue.erase(
         std::remove_if(m_queue.begin(), m_queue.end(),
                        [task](const std::shared_ptr<AppDownloadTask>& queued) { return queued.get() == task; }),
         m_queue.end());
+}
+
+void DownloadScheduler::leave(const AppDownloadTask* task)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    removeQueued(task);
     const auto active = std::find(m_active.begin(), m_active.end(), task);
     if (active != m_active.end()) {
         m_active.erase(active);

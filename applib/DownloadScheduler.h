@@ -21,6 +21,9 @@ public:
     // The task is done with the scheduler: taken out of the queue if it waits there, or out of
     // its slot (which goes to the next queued task). Harmless when it is in neither.
     void leave(const AppDownloadTask* task);
+    // Takes the task out of the queue if it waits there (a cancel): it is never released. A
+    // task in a slot keeps it until it leaves, so no third download starts while it ends.
+    void withdraw(const AppDownloadTask* task);
     // Forgets every queued task (their workers end when they see their stop).
     void clearQueue();
     // Releases nothing more, for good.
@@ -31,6 +34,7 @@ public:
 
 private:
     void releaseWhatFits();
+    void removeQueued(const AppDownloadTask* task);
 
     const int m_limit;
     mutable std::mutex m_mutex;
