@@ -676,6 +676,119 @@ void drawUpdateCloseButton(QPainter& painter, const QSizeF& size, int look)
     painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
 }
 
+// --- News popup and user panel ------------------------------------------------------------------
+
+// 168: the news popup, 315 x 212: a blue band for the header (34 rows), a white body and a blue
+// footer band (the last 32 rows) for the counter and the paging arrows, inside a thin deep-blue
+// edge.
+void drawNewsBackground(QPainter& painter, const QSizeF& size, int)
+{
+    const double w = size.width();
+    const double h = size.height();
+    painter.fillRect(QRectF(0, 0, w, h), kWhite);
+    painter.save();
+    drawBand(painter, QSizeF(w, 34), true);
+    painter.translate(0, h - 32);
+    drawBand(painter, QSizeF(w, 32), false);
+    painter.restore();
+    QLinearGradient body(0, 34, 0, h - 32);
+    body.setColorAt(0.0, QColor(236, 244, 255));
+    body.setColorAt(0.25, kWhite);
+    body.setColorAt(1.0, kWhite);
+    painter.fillRect(QRectF(0, 34, w, h - 66), body);
+    QPen edge(withAlpha(kBlueDeep, 200));
+    edge.setWidthF(1.0);
+    painter.setPen(edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+}
+
+// 169 and 171: the news popup's paging arrows, three looks of 14 x 12: a white triangle on the
+// footer band, a light disc under the pointer, a darker one when pressed.
+void drawPagingArrow(QPainter& painter, const QSizeF& size, int look, bool forward)
+{
+    drawTitleButtonBackdrop(painter, size, look);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    const double d = forward ? 1.0 : -1.0;
+    QPolygonF arrow;
+    arrow << c + QPointF(-2.6 * d, -3.6) << c + QPointF(3.2 * d, 0) << c + QPointF(-2.6 * d, 3.6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look == 2 ? QColor(214, 232, 255) : kWhite);
+    painter.drawPolygon(arrow);
+}
+
+void drawPreviousArrow(QPainter& painter, const QSizeF& size, int look)
+{
+    drawPagingArrow(painter, size, look, false);
+}
+
+void drawNextArrow(QPainter& painter, const QSizeF& size, int look)
+{
+    drawPagingArrow(painter, size, look, true);
+}
+
+// 147: the user panel's refresh button, three looks of 11 x 11: a white circular arrow.
+void drawRefreshButton(QPainter& painter, const QSizeF& size, int look)
+{
+    drawTitleButtonBackdrop(painter, size, look);
+    const QRectF ring(2.2, 2.2, size.width() - 4.4, size.height() - 4.4);
+    QPen pen = glyphPen(look);
+    pen.setWidthF(1.3);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(ring, 60 * 16, 280 * 16);
+    // The arrow head at the open end, pointing along the turn.
+    constexpr double kSixtyDegrees = 3.14159265358979323846 / 3.0;
+    const QPointF tip(ring.center().x() + ring.width() / 2.0 * std::cos(kSixtyDegrees),
+                      ring.center().y() - ring.height() / 2.0 * std::sin(kSixtyDegrees));
+    QPolygonF head;
+    head << tip + QPointF(-2.6, -1.2) << tip + QPointF(1.0, -1.6) << tip + QPointF(0.2, 2.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pen.color());
+    painter.drawPolygon(head);
+}
+
+// 187 to 190: the VIP badge of levels 0 to 3, three looks of 21 x 12: a small plate with
+// "V0" to "V3", grey for level 0, then bronze, silver-blue and gold; lighter under the pointer,
+// darker when pressed.
+void drawVipBadge(QPainter& painter, const QSizeF& size, int look, int level)
+{
+    const QColor plates[]
+        = { QColor(150, 158, 170), QColor(196, 120, 60), QColor(110, 150, 205), QColor(232, 178, 36) };
+    QColor plate = plates[level];
+    if (look == 1)
+        plate = plate.lighter(118);
+    else if (look == 2)
+        plate = plate.darker(118);
+    const QRectF body(1.0, 1.0, size.width() - 2, size.height() - 2);
+    painter.setPen(QPen(withAlpha(kWhite, 200), 1.0));
+    painter.setBrush(plate);
+    painter.drawRoundedRect(body, 3, 3);
+    painter.setFont(captionFont(10, QFont::Bold));
+    painter.setPen(kWhite);
+    painter.drawText(body, Qt::AlignCenter, QStringLiteral("V%1").arg(level));
+}
+
+void drawVip0(QPainter& painter, const QSizeF& size, int look)
+{
+    drawVipBadge(painter, size, look, 0);
+}
+
+void drawVip1(QPainter& painter, const QSizeF& size, int look)
+{
+    drawVipBadge(painter, size, look, 1);
+}
+
+void drawVip2(QPainter& painter, const QSizeF& size, int look)
+{
+    drawVipBadge(painter, size, look, 2);
+}
+
+void drawVip3(QPainter& painter, const QSizeF& size, int look)
+{
+    drawVipBadge(painter, size, look, 3);
+}
+
 // --- Popup windows ----------------------------------------------------------------------------
 
 // 174: the message centre's icon, 22 x 19: a white envelope with its flap drawn in blue.
@@ -874,6 +987,58 @@ void drawBinMenuIcon(QPainter& painter)
         painter.drawRect(QRectF(x + 0.25, 8, 1, 4.5));
 }
 
+// --- Files of the user panel ------------------------------------------------------------------
+
+// "gold.png", 12 x 14: a gold coin seen a little from the side, with a shine and a rim.
+void drawGoldCoin(QPainter& painter, const QSizeF& size)
+{
+    const QRectF coin(0.5, 1.0, size.width() - 1.0, size.height() - 2.0);
+    QRadialGradient fill(coin.center() - QPointF(1.5, 2.0), coin.width());
+    fill.setColorAt(0.0, QColor(255, 240, 150));
+    fill.setColorAt(0.6, QColor(246, 196, 40));
+    fill.setColorAt(1.0, QColor(206, 146, 16));
+    painter.setPen(QPen(QColor(170, 112, 10), 1.0));
+    painter.setBrush(fill);
+    painter.drawEllipse(coin);
+    painter.setPen(QPen(withAlpha(QColor(255, 250, 220), 220), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(coin.adjusted(2.5, 2.5, -2.5, -2.5));
+}
+
+// "头像.png", 64 x 64: the default head image, a light person silhouette on a house-blue disc.
+void drawDefaultHead(QPainter& painter, const QSizeF& size)
+{
+    const QRectF disc(1, 1, size.width() - 2, size.height() - 2);
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0.0, kBlueLight);
+    fill.setColorAt(1.0, kBlue);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+    painter.save();
+    QPainterPath clip;
+    clip.addEllipse(disc);
+    painter.setClipPath(clip);
+    painter.setBrush(withAlpha(kWhite, 235));
+    const double w = size.width();
+    painter.drawEllipse(QPointF(w / 2.0, size.height() * 0.38), w * 0.17, w * 0.17);
+    painter.drawEllipse(QPointF(w / 2.0, size.height() * 0.98), w * 0.34, w * 0.30);
+    painter.restore();
+}
+
+struct AccountPicture
+{
+    const char* name;
+    int width;
+    int height;
+    void (*draw)(QPainter& painter, const QSizeF& size);
+};
+
+const AccountPicture kAccountPictures[] = {
+    { "gold.png", 12, 14, drawGoldCoin },
+    { "头像.png", 64, 64, drawDefaultHead },
+};
+
 using MenuIcon = void (*)(QPainter& painter);
 
 struct MenuBitmap
@@ -935,6 +1100,7 @@ const Artwork kArtwork[] = {
     {135,  104,  28, 4, false, drawUpdateNowButton},     // update dialog: 立刻升级
     {137,   24,  24, 3, false, drawUpdateCloseButton},   // update dialog: close X
     {138,  506, 254, 1, true,  drawUpdateBody},          // update dialog: body
+    {147,   11,  11, 3, false, drawRefreshButton},       // user panel: refresh the coins
     {149, 1280,  90, 1, true,  drawHeaderBand},          // header band of the skinned windows
     {150,  102,  90, 4, false, drawServicesPage},        // page button: services
     {151,  102,  90, 4, false, drawCoursesPage},         // page button: courses
@@ -943,7 +1109,10 @@ const Artwork kArtwork[] = {
     {156,   11,  15, 3, false, drawMinimiseButton},      // minimise: normal, hover, pressed
     {157,   10,  15, 3, false, drawMenuButton},          // main menu: normal, hover, pressed
     {159,   11,  15, 3, false, drawMaximiseButton},      // maximise: normal, hover, pressed
+    {168,  315, 212, 1, true,  drawNewsBackground},      // news popup: background
+    {169,   14,  12, 3, false, drawPreviousArrow},       // news popup: previous message
     {170,   13,  13, 3, false, drawPopupClose},          // close X of the popup windows
+    {171,   14,  12, 3, false, drawNextArrow},           // news popup: next message
     {172,   29,  26, 3, false, drawOverlayClose},        // close button of the web overlay
     {173,  812,  45, 1, true,  drawPopupHeader},         // header of the popup windows
     {174,   22,  19, 1, false, drawMessageIcon},         // message centre's icon
@@ -953,6 +1122,10 @@ const Artwork kArtwork[] = {
     {180,   12,  15, 3, false, drawRestoreButton},       // restore: normal, hover, pressed
     {181,  102,  90, 4, false, drawUserCentrePage},      // page button: user centre
     {183,  102,  90, 4, false, drawExchangePage},        // page button: gold exchange
+    {187,   21,  12, 3, false, drawVip0},                // user panel: VIP badge, level 0
+    {188,   21,  12, 3, false, drawVip1},                // user panel: VIP badge, level 1
+    {189,   21,  12, 3, false, drawVip2},                // user panel: VIP badge, level 2
+    {190,   21,  12, 3, false, drawVip3},                // user panel: VIP badge, level 3
 };
 // clang-format on
 
@@ -1049,13 +1222,37 @@ int writeMenuBitmaps(const QString& outDir)
     return 0;
 }
 
+int writeAccountPictures(const QString& outDir)
+{
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    for (const AccountPicture& picture : kAccountPictures) {
+        QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing);
+        picture.draw(painter, QSizeF(picture.width, picture.height));
+        painter.end();
+        const QString path = outDir + QLatin1Char('/') + QString::fromUtf8(picture.name);
+        if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
-    if (argc != 2 && !menu) {
-        std::fprintf(stderr, "usage: %s <output folder>\n       %s --menu <output folder>\n", argv[0], argv[0]);
+    const bool account = argc == 3 && std::strcmp(argv[1], "--account") == 0;
+    if (argc != 2 && !menu && !account) {
+        std::fprintf(stderr, "usage: %s <output folder>\n       %s --menu|--account <output folder>\n", argv[0],
+                     argv[0]);
         return 2;
     }
     // Text needs the font database, which needs a platform; no screen is wanted.
@@ -1066,5 +1263,7 @@ int main(int argc, char** argv)
         return 1;
 
     const QString outDir = QString::fromLocal8Bit(argv[argc - 1]);
+    if (account)
+        return writeAccountPictures(outDir);
     return menu ? writeMenuBitmaps(outDir) : writePictures(outDir);
 }

@@ -91,10 +91,9 @@ const std::vector<Row>& rows()
 {
     // clang-format off
     static const std::vector<Row> table = {
-        // function, arguments min..max, argument tests, command, when, values [, also the next row, served]
+        // function, arguments min..max, argument tests, command, when, values [, also the next row]
         {"GetSoftVersion", 0, kAny, {}, "installedVersionsText", kNow, {}},
-        {"ShowMessage", 1, 1, {{Test::TextNotEmpty, 0}}, "showScriptMessages", kLater, {text("messages", 0)}, false,
-            Served::NotYet},
+        {"ShowMessage", 1, 1, {{Test::TextNotEmpty, 0}}, "showScriptMessages", kLater, {text("messages", 0)}},
         {"ForceLogin", 0, kAny, {}, "askForceLogin", kNow, {}},
         {"ClosePelmora", 0, kAny, {}, "exitShell", kLater, {}},
         {"CheckOnLine", 1, kAny, {{Test::NotNull, 0}, {Test::TextNotEmpty, 0}}, "checkOnLine", kLater,
@@ -112,7 +111,7 @@ const std::vector<Row>& rows()
         {"OpenUrl", 2, 2, {{Test::IntIn, 1, {2}}}, "openWithDefaultApp", kLater, openAddress(false)},
         {"CloseWebPage", 1, 1, {}, "closeWebPage", kLater, {integer("code", 0)}},
         {"ChangePage", 1, 1, {}, "changePage", kLater, {integer("page", 0)}},
-        {"SetTopData", 1, 1, {}, "setTopData", kLater, {text("data", 0)}, false, Served::NotYet},
+        {"SetTopData", 1, 1, {}, "setTopData", kLater, {text("data", 0)}},
         {"ShowDevTools", 0, kAny, {}, "showPageDevTools", kLater, {}},
 
         // CB_CustomFunction(code)
@@ -144,9 +143,9 @@ const std::vector<Row>& rows()
         {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({1})}, "removeSavedAccount", kLater,
             {text("account", 0)}},
         {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({2})}, "refreshUserInfo", kLater,
-            {text("userInfo", 0)}, false, Served::NotYet},
+            {text("userInfo", 0)}},
         {"CB_CustomFunction", 3, 3, {selector({4}), signedCode({3})}, "setCoins", kLater,
-            {{"coins", Read::IntAsText, 0}}, false, Served::NotYet},
+            {{"coins", Read::IntAsText, 0}}},
         {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({1})}, "openWithDefaultApp", kLater, openAddress(true)},
         {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({2})}, "closeOverlayToFirstPage", kLater, {}},
         {"CB_CustomFunction", 3, 3, {selector({6}), signedCode({3})}, "openOverlay", kLater, {text("url", 0)}},

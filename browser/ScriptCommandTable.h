@@ -90,12 +90,6 @@ enum class When {
 
 constexpr int kAnyCount = -1;
 
-// Who serves a row's command.
-enum class Served {
-    ByShell, // the shell has a handler (a test holds the two together)
-    NotYet, // no window of the shell takes it yet: traced as unserved
-};
-
 struct Row
 {
     const char* function;
@@ -106,7 +100,6 @@ struct Row
     When when;
     std::vector<ValueRead> values;
     bool alsoNext = false; // the next row of the same function runs too (one call, two commands)
-    Served served = Served::ByShell;
 };
 
 const QList<NativeFunction>& nativeFunctions();

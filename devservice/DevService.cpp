@@ -101,6 +101,32 @@ bool DevService::start(std::string* error)
                              + kUpdatePackageName);
     if (!m_options.shellProgram.empty())
         m_session->setShellDigest(md5Of(m_options.shellProgram));
+    if (m_options.demoNewsSeconds > 0) {
+        // Three news messages, so the popup's paging shows; the first has no type of its own.
+        const std::string origin = "http://" + m_options.bindAddress + ":" + std::to_string(m_httpPort);
+        const struct
+        {
+            const char* title;
+            const char* content;
+            const char* link;
+            const char* typeName;
+        } news[] = {
+            { "双十二大促备战指南", "活动报名、库存检查、客服话术，一篇讲清楚。点击查看详情。", "/Help/Index", "" },
+            { "批量上架工具 2.0 上线", "支持一次导入五百个商品，主图自动压缩，上架更快。", "/RIRororiva/Index",
+              "软件更新" },
+            { "本周直播课：店铺流量诊断", "周四晚八点，讲师在线答疑，带上你的店铺数据来。", "/Course/Index", "课程" },
+        };
+        Json::Value messages(Json::arrayValue);
+        for (const auto& item : news) {
+            Json::Value message(Json::objectValue);
+            message["Title"] = item.title;
+            message["Content"] = item.content;
+            message["Link"] = origin + item.link;
+            message["TypeName"] = item.typeName;
+            messages.append(message);
+        }
+        m_session->setDemoNews(m_options.demoNewsSeconds, messages);
+    }
     if (m_options.offerUpdateOnce) {
         Json::Value offer(Json::objectValue);
         offer["offer"] = "optional";

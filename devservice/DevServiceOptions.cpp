@@ -61,6 +61,8 @@ bool DevServiceOptions::parse(int argc, char** argv, std::string* error)
             filesDir = value;
         } else if (arg == "--shell") {
             shellProgram = value;
+        } else if (arg == "--demo-news") {
+            demoNewsSeconds = std::atoi(value);
         } else {
             *error = "unknown option " + arg + "\n" + usage();
             return false;
@@ -78,7 +80,8 @@ std::string DevServiceOptions::usage()
            "  --users FILE the login page's demo users (default: devservice/demo/users.json beside the program)\n"
            "  --catalogue FILE the catalogue page's apps (default: demo/catalogue.json beside the pages folder)\n"
            "  --shell FILE update checks must carry this program's MD5 (default: kavrenbox beside the program)\n"
-           "  --offer-update-once the first update check is offered an optional update (the demo's)\n";
+           "  --offer-update-once the first update check is offered an optional update (the demo's)\n"
+           "  --demo-news SECONDS push the demo's news this long after each login\n";
 }
 
 } // namespace devservice

@@ -19,6 +19,7 @@ struct DevServiceOptions
     std::string cataloguePath; // the catalogue page's apps; default: demo/catalogue.json beside the pages folder
     std::string shellProgram; // the shell whose MD5 update checks must carry; empty: any passes
     bool offerUpdateOnce = false; // the first update check is offered an optional update
+    int demoNewsSeconds = 0; // the demo's news is pushed this long after each login (0: never)
 
     // Returns false (and fills error) for an unknown or malformed option.
     bool parse(int argc, char** argv, std::string* error);

@@ -176,6 +176,9 @@ void SessionServer::stop()
         m_changed.wait(lock, [this] { return m_peers.empty(); });
     }
     reapFinished();
+    for (std::thread& thread : m_demoNewsThreads)
+        thread.join();
+    m_demoNewsThreads.clear();
     ::close(m_wakeFd);
     m_wakeFd = -1;
 }
@@ -442,6 +445,34 @@ void SessionServer::handleLogin(const std::shared_ptr<Peer>& peer, const Json::V
     sendTo(*peer, bytes);
     m_log.line("session connection=" + std::to_string(peer->id) + " login " + loginId
                + " operation=" + std::to_string(operation) + (accepted ? " accepted" : " refused: online elsewhere"));
+    if (accepted && operation != 4)
+        pushDemoNewsLater(loginId);
+}
+
+void SessionServer::setDemoNews(int seconds, const Json::Value& messages)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_demoNewsSeconds = seconds;
+    m_demoNews = messages;
+}
+
+void SessionServer::pushDemoNewsLater(const std::string& phone)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_demoNewsSeconds <= 0 || m_stopping)
+        return;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(m_demoNewsSeconds);
+    m_demoNewsThreads.emplace_back([this, phone, due] {
+        Json::Value messages;
+        {
+            std::unique_lock<std::mutex> wait(m_mutex);
+            if (m_changed.wait_until(wait, due, [this] { return m_stopping; }))
+                return;
+            messages = m_demoNews;
+        }
+        const int sent = push(phone, messages);
+        m_log.line("demo news to " + phone + ": " + std::to_string(sent) + " connection(s)");
+    });
 }
 
 std::vector<std::shared_ptr<SessionServer::Peer>> SessionServer::peersOf(const std::string& phone,

@@ -73,6 +73,9 @@ public:
     // The MD5 (hexadecimal) of the shell program: a check whose "ClientMD5" differs fails
     // validation. Empty: every check passes.
     void setShellDigest(const std::string& digest);
+    // The demo's news: `seconds` after each accepted login the account is pushed `messages`
+    // (0: never).
+    void setDemoNews(int seconds, const Json::Value& messages);
     // Closes every connection; returns how many there were.
     int dropAll();
 
@@ -98,6 +101,8 @@ private:
     std::string updateAnswerFor(const Json::Value& request);
     void applyOffer(const std::string& offer, Json::Value* answer) const;
 
+    void pushDemoNewsLater(const std::string& phone);
+
     DevLog& m_log;
     std::string m_bindAddress;
     int m_port = 0;
@@ -107,6 +112,9 @@ private:
     int m_listenFd = -1;
     bool m_wantListening = true;
     bool m_stopping = false;
+    int m_demoNewsSeconds = 0;
+    Json::Value m_demoNews;
+    std::vector<std::thread> m_demoNewsThreads;
     int m_wakeFd = -1;
     std::thread m_acceptThread;
 

@@ -45,7 +45,8 @@ fi
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 
 rm -f "$run/devservice.log"
-"$run/app/kavren-devservice" --log "$run/devservice.log" >/dev/null &
+# The demo pushes its news a few seconds after the login.
+"$run/app/kavren-devservice" --log "$run/devservice.log" --demo-news 8 >/dev/null &
 pids+=($!)
 wait_for_text "$run/devservice.log" 10 "kavren-devservice ready" || { echo "the dev service did not start" >&2; exit 1; }
 
@@ -94,7 +95,10 @@ if [ "$headless" = 1 ]; then
 JSON
     }
     click_page() { xdotool mousemove --window "$main" $((30 + ($1 - 1) * 127 + 51)) 55 click 1; sleep 2; }
-    n=4
+    # The pushed news at the bottom-right corner, and the user panel in the top band.
+    wait_for_text "$run/devservice.log" 20 "demo news to" && sleep 2
+    shot 04-news-and-user-panel
+    n=5
     for p in 1 2 3 4 5; do
       click_page "$p"
       shot "$(printf '%02d' $n)-page-$p"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/PushMessage.h"
+#include "session/NewsMessage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +13,7 @@ enum class ReadResult;
 struct PushMessages
 {
     int commandType = 0;
-    QList<PushMessage> messages;
+    QList<NewsMessage> messages;
 
     // Reads "CommandType" and every element of "MessageList" (absent or null: no message).
     // A member of the wrong type anywhere fails the whole command; the messages read up to the

@@ -23,6 +23,7 @@
 #include "shell/MainLayout.h"
 #include "shell/MainSessionEvents.h"
 #include "shell/MainWindowMessages.h"
+#include "shell/NewsPopups.h"
 #include "shell/NoticeQueue.h"
 #include "shell/ShellExit.h"
 #include "shell/ShellMenus.h"
@@ -35,7 +36,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
 #include <QPainter>
@@ -62,29 +62,15 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     , m_tray(std::make_unique<TrayIcon>(*m_os.tray, *m_os.notifications, *m_os.clock))
 {
     const QString dataDir = platform::DataDir::path();
-    m_windows = std::make_unique<ChildWindows>(ChildWindows::Needs {
-        [this]() -> browser::BrowserRuntime& { return browserRuntime(); },
-        this,
-        m_messages,
-        &m_pages,
-        m_os.autostart.get(),
-        dataDir,
-        [this] {
-            const session::CurrentUser user = m_sharedUser.get();
-            return CSystemSetWnd::User { user.phone, user.password };
-        },
-        [this] { return m_dpiScale; },
-    });
-    m_menus = std::make_unique<ShellMenus>(ShellMenus::Needs {
-        this,
-        m_messages,
-        m_exit.get(),
-        m_tray.get(),
-        m_windows.get(),
-        &m_sharedUser,
-        m_os.desktop.get(),
-        [this] { showMainPanel(); },
-    });
+    m_windows = std::make_unique<ChildWindows>(
+        ChildWindows::Needs { [this]() -> browser::BrowserRuntime& { return browserRuntime(); }, this, m_messages,
+                              &m_pages, m_os.autostart.get(), dataDir, &m_sharedUser, [this] { return m_dpiScale; } });
+    m_news = std::make_unique<NewsPopups>(NewsPopups::Needs { [this] { return m_sharedUser.get().phone; }, dataDir,
+                                                              m_notices.get(), m_os.desktop.get(), m_os.clock.get(),
+                                                              [this] { return m_dpiScale; } });
+    m_menus = std::make_unique<ShellMenus>(ShellMenus::Needs { this, m_messages, m_exit.get(), m_tray.get(),
+                                                               m_windows.get(), [this] { return userPanel(); },
+                                                               [this] { showMainPanel(); } });
 
     connect(m_tray.get(), &TrayIcon::doubleClicked, this, &CPelmoraDlg::showMainPanel);
     connect(m_tray.get(), &TrayIcon::menuRequested, this, [this](const QPoint& at) {
@@ -95,15 +81,30 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     m_exit->setRemoveTrayIcon([this] { m_tray->remove(); });
 
     MainWindowMessages::wire(*m_messages,
-                             { this, *m_notices, *m_windows, *m_exit, [this] { return m_sessionEvents.get(); },
-                               [this] { return m_appLibrary.get(); }, [this] { onShowRequest(); } });
+                             { this, *m_notices, *m_windows, *m_news, *m_exit, [this] { return m_sessionEvents.get(); },
+                               [this] { return m_appLibrary.get(); }, [this] { onShowRequest(); },
+                               [this] {
+                                   if (m_band)
+                                       m_band->removeUserPanel();
+                               } });
 }
 
 CPelmoraDlg::~CPelmoraDlg() = default;
 
 ShellParts CPelmoraDlg::parts()
 {
-    return ShellParts { *this, m_pages, *m_windows, *m_os.desktop, [this] { return m_appLibrary.get(); } };
+    return ShellParts { *this,
+                        m_pages,
+                        *m_windows,
+                        *m_os.desktop,
+                        *m_news,
+                        [this] { return m_appLibrary.get(); },
+                        [this] { return userPanel(); } };
+}
+
+CUserManagerMy* CPelmoraDlg::userPanel() const
+{
+    return m_band ? m_band->userPanel() : nullptr;
 }
 
 int CPelmoraDlg::px(int pixels) const
@@ -165,25 +166,37 @@ bool CPelmoraDlg::onInitDialog()
     // The session from now on: the login's connection and what its buffer still holds.
     startSession();
 
-    // Messages that came with the login go to the news popup.
-    if (m_user.hasPendingMessages) {
-        m_loginMessages = m_user.pendingMessageList;
-        platform::Trace::event(QStringLiteral("login-messages"), QString::number(m_loginMessages.size()));
-        m_user.hasPendingMessages = false;
-        m_user.pendingMessageList.clear();
-    }
+    // Messages that came with the login go to the news popup, once.
+    if (m_user.hasPendingMessages)
+        m_news->showLogin(m_user.pendingMessageList);
+    m_user.hasPendingMessages = false;
+    m_user.pendingMessageList.clear();
 
     createControls();
+    m_band->createUserPanel({ &m_sharedUser,
+                              &m_pages,
+                              [this] { return navigation().currentPage(); },
+                              m_os.desktop.get(),
+                              m_os.clock.get(),
+                              platform::DataDir::path(),
+                              platform::ExeDir::path(),
+                              m_dpiScale,
+                              {} });
     m_pages.create(browserRuntime(), this, MainLayout::compute(m_normalSize, m_dpiScale), m_band->pageButtons());
     relayout(false);
     // The app library and its download queues, now that the catalogue page exists.
-    m_catalogueHost = std::make_unique<CatalogueHost>(m_pages, *m_notices, this);
+    m_catalogueHost = std::make_unique<CatalogueHost>(
+        m_pages, *m_notices, [this] { return userPanel(); }, this);
     m_appLibrary = std::make_unique<applib::AppLibrary>(
         *m_catalogueHost,
         applib::AppServices { platform::DataDir::path(), *m_os.desktop, *m_os.processes, *m_os.runtime });
     m_tray->add(kTrayBalloon);
-    m_timedPrompts = std::make_unique<TimedPrompts>(*m_os.clock, *m_os.autostart, platform::DataDir::path(), *m_tray,
-                                                    [this] { keepAndAutoLogin(); });
+    // Accepting autostart: an unattended start needs the password kept and an automatic login.
+    m_timedPrompts
+        = std::make_unique<TimedPrompts>(*m_os.clock, *m_os.autostart, platform::DataDir::path(), *m_tray, [this] {
+              m_logWnd->setKeepAndAutoLogin();
+              m_logWnd->saveAccounts();
+          });
     m_timedPrompts->start();
 
     // The window sits at the screen's top-left corner.
@@ -196,14 +209,7 @@ bool CPelmoraDlg::onInitDialog()
 void CPelmoraDlg::createControls()
 {
     m_band = new TopBand(this);
-    connect(m_band, &TopBand::pageClicked, this, [this](int page) {
-        QElapsedTimer switching;
-        switching.start();
-        navigation().switchPage(page, true);
-        platform::Trace::event(QStringLiteral("page-switch"),
-                               QStringLiteral("%1 us").arg(switching.nsecsElapsed() / 1000));
-        m_pages.traceView(QStringLiteral("button%1").arg(page));
-    });
+    connect(m_band, &TopBand::pageClicked, this, [this](int page) { m_pages.pageButtonClicked(page); });
     connect(m_band, &TopBand::closeClicked, this, &CPelmoraDlg::closeToTray);
     connect(m_band, &TopBand::menuClicked, this, [this] {
         std::unique_ptr<QMenu> menu(m_menus->buildMainMenu());
@@ -241,14 +247,7 @@ void CPelmoraDlg::relayout(bool maximised)
         m_band->layOut(l);
     m_pages.layOut(l);
     platform::Trace::event(QStringLiteral("layout"),
-                           QStringLiteral("%1 window=%2x%3 pages=%4,%5,%6x%7")
-                               .arg(maximised ? QStringLiteral("maximised") : QStringLiteral("normal"))
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(l.pages.x())
-                               .arg(l.pages.y())
-                               .arg(l.pages.width())
-                               .arg(l.pages.height()));
+                           (maximised ? QStringLiteral("maximised ") : QStringLiteral("normal ")) + l.describe(size));
     update();
 }
 
@@ -291,15 +290,6 @@ void CPelmoraDlg::setVisible(bool visible)
     if (visible && !m_isShown && m_initialised)
         return;
     QDialog::setVisible(visible);
-}
-
-void CPelmoraDlg::keepAndAutoLogin()
-{
-    // An unattended start needs the password kept and an automatic login.
-    if (m_logWnd) {
-        m_logWnd->setKeepAndAutoLogin();
-        m_logWnd->saveAccounts();
-    }
 }
 
 void CPelmoraDlg::showMainPanel()

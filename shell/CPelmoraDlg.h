@@ -32,7 +32,9 @@ namespace shell {
 
 class CatalogueHost;
 class ChildWindows;
+class CUserManagerMy;
 class MainSessionEvents;
+class NewsPopups;
 class NoticeQueue;
 class ShellExit;
 class ShellMenus;
@@ -69,6 +71,9 @@ public:
     PageBrowsers& pages() { return m_pages; }
     ShellMenus& menus() { return *m_menus; }
     ChildWindows& windows() { return *m_windows; }
+    NewsPopups& news() { return *m_news; }
+    // The user panel, once the user logged in.
+    CUserManagerMy* userPanel() const;
     PageNavigation& navigation() { return m_pages.navigation(); }
 
     // Brings the main window back (tray double-click, 打开主面板, a second start).
@@ -105,7 +110,6 @@ private:
     void relayout(bool maximised);
     void onShowRequest();
     void startSession();
-    void keepAndAutoLogin();
     int px(int pixels) const;
 
     platform::OsServices m_os;
@@ -121,7 +125,6 @@ private:
     session::CurrentUser m_user; // filled by the login window
     session::SharedUser m_sharedUser; // the user once the session runs
     QString m_serviceAddress;
-    QByteArray m_loginMessages;
     double m_dpiScale = 1.0;
     int m_isShown = 0;
     bool m_initialised = false;
@@ -135,6 +138,7 @@ private:
 
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ChildWindows> m_windows;
+    std::unique_ptr<NewsPopups> m_news;
     std::unique_ptr<ShellMenus> m_menus;
     std::unique_ptr<TimedPrompts> m_timedPrompts;
     std::unique_ptr<CatalogueHost> m_catalogueHost;

@@ -2,15 +2,18 @@
 
 #include "platform/QueuedCall.h"
 #include "platform/Trace.h"
+#include "shell/CUserManagerMy.h"
 #include "shell/NoticeQueue.h"
 #include "shell/PageBrowsers.h"
 #include "widgets/CNoticeTwoSelect.h"
 
 namespace shell {
 
-CatalogueHost::CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, QObject* context)
+CatalogueHost::CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, std::function<CUserManagerMy*()> panel,
+                             QObject* context)
     : m_pages(pages)
     , m_notices(notices)
+    , m_panel(std::move(panel))
     , m_context(context)
 {
 }
@@ -38,8 +41,11 @@ void CatalogueHost::showNotice(const QString& text)
 
 void CatalogueHost::setUserCoins(const QString& coinText)
 {
-    // The user panel shows the balance; until it is there the text is only recorded.
-    platform::Trace::event(QStringLiteral("user-coins"), coinText);
+    // The launcher's coin text becomes the balance the user panel shows.
+    platform::QueuedCall::post(m_context.data(), [panel = m_panel, coinText] {
+        if (CUserManagerMy* p = panel())
+            p->SetCoins(coinText);
+    });
 }
 
 void CatalogueHost::runOnPageThread(std::function<void()> task)

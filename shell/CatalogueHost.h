@@ -7,6 +7,7 @@
 
 namespace shell {
 
+class CUserManagerMy;
 class NoticeQueue;
 class PageBrowsers;
 
@@ -17,7 +18,7 @@ class CatalogueHost : public applib::AppLibraryHost
 {
 public:
     // context: the main window, whose thread the page calls go to.
-    CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, QObject* context);
+    CatalogueHost(PageBrowsers& pages, NoticeQueue& notices, std::function<CUserManagerMy*()> panel, QObject* context);
 
     void runCatalogueScript(const QString& script) override;
     bool askQuestion(const QString& text) override;
@@ -28,6 +29,7 @@ public:
 private:
     PageBrowsers& m_pages;
     NoticeQueue& m_notices;
+    std::function<CUserManagerMy*()> m_panel;
     QPointer<QObject> m_context;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
 #include "platform/Trace.h"
+#include "session/SharedUser.h"
 #include "shell/AutostartSuggestion.h"
 #include "shell/CCheckOnLine.h"
 #include "shell/CDlgChild.h"
@@ -83,9 +84,13 @@ void ChildWindows::openChildWindow()
 CSystemSetWnd& ChildWindows::settings()
 {
     if (!m_settings) {
-        m_settings = std::make_unique<CSystemSetWnd>(m_needs.runtime(), *m_needs.autostart,
-                                                     AutostartSuggestion::updaterCommand(), m_needs.dataDir,
-                                                     m_needs.user, m_needs.scale(), m_needs.owner);
+        m_settings = std::make_unique<CSystemSetWnd>(
+            m_needs.runtime(), *m_needs.autostart, AutostartSuggestion::updaterCommand(), m_needs.dataDir,
+            [user = m_needs.user] {
+                const session::CurrentUser current = user->get();
+                return CSystemSetWnd::User { current.phone, current.password };
+            },
+            m_needs.scale(), m_needs.owner);
     }
     return *m_settings;
 }

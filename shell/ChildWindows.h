@@ -13,6 +13,9 @@ class QWidget;
 namespace browser {
 class BrowserRuntime;
 }
+namespace session {
+class SharedUser;
+}
 namespace platform {
 class Autostart;
 class MessageMap;
@@ -39,7 +42,7 @@ public:
         PageBrowsers* pages = nullptr; // the web dialog's close goes to the current page
         platform::Autostart* autostart = nullptr;
         QString dataDir;
-        std::function<CSystemSetWnd::User()> user;
+        const session::SharedUser* user = nullptr; // the settings page's account
         std::function<double()> scale;
     };
 

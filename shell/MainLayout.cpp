@@ -57,4 +57,15 @@ MainLayout MainLayout::compute(const QSize& window, double s)
     return l;
 }
 
+QString MainLayout::describe(const QSize& window) const
+{
+    return QStringLiteral("window=%1x%2 pages=%3,%4,%5x%6")
+        .arg(window.width())
+        .arg(window.height())
+        .arg(pages.x())
+        .arg(pages.y())
+        .arg(pages.width())
+        .arg(pages.height());
+}
+
 } // namespace shell

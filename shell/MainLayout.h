@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 #include <array>
 
@@ -27,6 +28,8 @@ struct MainLayout
     // The normal window size.
     static QSize normalSize(double s);
     static MainLayout compute(const QSize& window, double s);
+    // "window=WxH pages=X,Y,WxH", for the trace.
+    QString describe(const QSize& window) const;
 };
 
 } // namespace shell

@@ -9,6 +9,7 @@
 #include "platform/Trace.h"
 #include "shell/ChildWindows.h"
 #include "shell/MainSessionEvents.h"
+#include "shell/NewsPopups.h"
 #include "shell/NoticeQueue.h"
 #include "shell/ShellExit.h"
 
@@ -33,8 +34,7 @@ void MainWindowMessages::wire(platform::MessageMap& map, const Parts& parts)
     using namespace platform::msg;
     NoticeQueue* notices = &parts.notices;
     ChildWindows* windows = &parts.windows;
-    ShellExit* exit = &parts.exit;
-    QWidget* window = parts.window;
+    NewsPopups* news = &parts.news;
     map.on(kShowMainWindow, plain(parts.showRequest));
     // The exit worker, just before the process ends.
     map.on(kShutdownBrowser, plain([] { platform::Trace::event(QStringLiteral("shutdown-browser")); }));
@@ -43,7 +43,7 @@ void MainWindowMessages::wire(platform::MessageMap& map, const Parts& parts)
         platform::Trace::event(QStringLiteral("session-notice"), QString::number(operation));
         return qintptr(0);
     });
-    map.on(kSessionDisplaced, plain([window, exit] { displaced(window, *exit); }));
+    map.on(kSessionDisplaced, plain([parts] { displaced(parts); }));
     // A session command with a member of the wrong type: one notice, and the session goes on
     // reading once it is closed.
     map.on(kSessionBadMember, plain([notices, session = parts.session] {
@@ -52,8 +52,9 @@ void MainWindowMessages::wire(platform::MessageMap& map, const Parts& parts)
                        events->badMemberNoticeClosed();
                });
            }));
-    map.on(kPushMessages, [](quintptr, const QVariant& command) {
+    map.on(kPushMessages, [news](quintptr, const QVariant& command) {
         platform::Trace::event(QStringLiteral("push-messages"), QString::fromUtf8(command.toByteArray()));
+        news->showPushed(command.toByteArray());
         return qintptr(0);
     });
     // CheckOnLine, once the page's call returned.
@@ -71,18 +72,19 @@ void MainWindowMessages::wire(platform::MessageMap& map, const Parts& parts)
            }));
 }
 
-void MainWindowMessages::displaced(QWidget* window, ShellExit& exit)
+void MainWindowMessages::displaced(const Parts& parts)
 {
     platform::Trace::event(QStringLiteral("displaced"));
-    login::CLogWndHad question(window);
+    login::CLogWndHad question(parts.window);
     question.setLines(QStringLiteral("账号已在另一地点登录"), QStringLiteral("点击\"确定\"输入密码重新登录"),
                       QStringLiteral("点击\"取消\"放弃本次登录"));
     question.DoModal();
     if (question.resultText() == QLatin1String("ok")) {
         account::UserSettings(platform::DataDir::path()).setLogOut(true);
-        exit.logOutShell();
+        parts.exit.logOutShell();
     }
-    exit.exitShell();
+    parts.removeUserPanel();
+    parts.exit.exitShell();
 }
 
 } // namespace shell

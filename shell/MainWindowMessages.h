@@ -15,6 +15,7 @@ namespace shell {
 
 class ChildWindows;
 class MainSessionEvents;
+class NewsPopups;
 class NoticeQueue;
 class ShellExit;
 
@@ -29,10 +30,12 @@ public:
         QWidget* window; // the main window: owner of its questions
         NoticeQueue& notices;
         ChildWindows& windows;
+        NewsPopups& news;
         ShellExit& exit;
         std::function<MainSessionEvents*()> session; // once the session runs
         std::function<applib::AppLibrary*()> apps; // once the pages exist
         std::function<void()> showRequest; // a second start asks the running shell to show itself
+        std::function<void()> removeUserPanel; // before the displaced shell ends
     };
 
     static void wire(platform::MessageMap& map, const Parts& parts);
@@ -40,7 +43,7 @@ public:
 private:
     // The account logged in elsewhere: a new login (the login window at the next start) or
     // the end; either way this run is over.
-    static void displaced(QWidget* window, ShellExit& exit);
+    static void displaced(const Parts& parts);
 };
 
 } // namespace shell

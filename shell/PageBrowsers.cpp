@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -87,6 +88,15 @@ void PageBrowsers::layOut(const MainLayout& layout)
 browser::ClientHandler* PageBrowsers::pageBrowser(int page) const
 {
     return PageNavigation::isPage(page) ? m_pages[page - 1] : nullptr;
+}
+
+void PageBrowsers::pageButtonClicked(int page)
+{
+    QElapsedTimer switching;
+    switching.start();
+    m_nav.switchPage(page, true);
+    platform::Trace::event(QStringLiteral("page-switch"), QStringLiteral("%1 us").arg(switching.nsecsElapsed() / 1000));
+    traceView(QStringLiteral("button%1").arg(page));
 }
 
 void PageBrowsers::runInCurrentPage(const QString& script)

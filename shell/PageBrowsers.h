@@ -48,6 +48,9 @@ public:
 
     // Page n's browser (1-5), or none.
     browser::ClientHandler* pageBrowser(int page) const;
+    // What a click on page n's button does: the switch (asking the page on screen first), traced
+    // with its time and the view after it.
+    void pageButtonClicked(int page);
     // Runs a script in the page the user sees.
     void runInCurrentPage(const QString& script);
     // Puts the text on the clipboard, shows page 4 and loads base URL + subPath there.

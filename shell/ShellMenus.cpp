@@ -3,13 +3,11 @@
 #include "account/UserSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataDir.h"
-#include "platform/DesktopOpener.h"
 #include "platform/ExeDir.h"
 #include "platform/MessageIds.h"
 #include "platform/MessageMap.h"
-#include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
-#include "session/SharedUser.h"
+#include "shell/CUserManagerMy.h"
 #include "shell/ChildWindows.h"
 #include "shell/ShellExit.h"
 #include "shell/TrayIcon.h"
@@ -144,18 +142,10 @@ void ShellMenus::clearCache()
     notice.DoModal();
 }
 
-QUrl ShellMenus::userRightsFallback()
-{
-    return QUrl(platform::ServiceConfig::supportSite()).resolved(QUrl(QStringLiteral("/page/15")));
-}
-
 void ShellMenus::openUserRight(const QString& name)
 {
-    const session::CurrentUser user = m_needs.user->get();
-    for (const session::UserRight& right : user.userRights) {
-        if (right.name == name)
-            m_needs.desktop->openWebAddress(right.linkUrl.isEmpty() ? userRightsFallback() : QUrl(right.linkUrl));
-    }
+    if (CUserManagerMy* panel = m_needs.panel())
+        panel->OpenUserRight(name);
 }
 
 } // namespace shell

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 
 #include <functional>
 
@@ -11,11 +10,7 @@ class QPoint;
 class QWidget;
 
 namespace platform {
-class DesktopOpener;
 class MessageMap;
-} // namespace platform
-namespace session {
-class SharedUser;
 }
 namespace widgets {
 class CNoticeTwoSelect2;
@@ -24,6 +19,7 @@ class CNoticeTwoSelect2;
 namespace shell {
 
 class ChildWindows;
+class CUserManagerMy;
 class ShellExit;
 class TrayIcon;
 
@@ -40,8 +36,7 @@ public:
         ShellExit* exit = nullptr;
         TrayIcon* tray = nullptr;
         ChildWindows* windows = nullptr;
-        const session::SharedUser* user = nullptr; // the rights
-        platform::DesktopOpener* desktop = nullptr;
+        std::function<CUserManagerMy*()> panel; // opens the user's rights, once it exists
         std::function<void()> showMainPanel;
     };
 
@@ -56,10 +51,8 @@ public:
     void confirmExit();
     void confirmLogOut();
     void clearCache();
-    // Opens the links of the user's rights of that name in the default browser: every matching
-    // entry opens one, an empty link the support site's page 15.
+    // The user panel opens the links of the user's rights of that name.
     void openUserRight(const QString& name);
-    static QUrl userRightsFallback();
 
 private:
     Needs m_needs;

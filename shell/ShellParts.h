@@ -15,6 +15,8 @@ class DesktopOpener;
 namespace shell {
 
 class ChildWindows;
+class CUserManagerMy;
+class NewsPopups;
 class PageBrowsers;
 class ShellExit;
 
@@ -38,8 +40,10 @@ struct ShellParts
     PageBrowsers& pages;
     ChildWindows& windows;
     platform::DesktopOpener& desktop;
-    // The catalogue's apps, once the pages exist (null before).
+    NewsPopups& news;
+    // The catalogue's apps and the user panel, once the pages exist (null before).
     std::function<applib::AppLibrary*()> apps;
+    std::function<CUserManagerMy*()> panel;
 };
 
 } // namespace shell

@@ -7,7 +7,9 @@
 #include "platform/DataDir.h"
 #include "platform/DesktopOpener.h"
 #include "platform/MacAddress.h"
+#include "shell/CUserManagerMy.h"
 #include "shell/ChildWindows.h"
+#include "shell/NewsPopups.h"
 #include "shell/PageBrowsers.h"
 #include "shell/ShellExit.h"
 #include "shell/ShellParts.h"
@@ -128,6 +130,24 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, cons
            [](applib::AppLibrary& apps, const ScriptCommand& c) {
                apps.launcher().LaunchApp(c.text("id"), c.text("exeFileName"), c.text("parameters"), c.text("coins"));
            });
+
+    // The news popup of the pages, and the user panel once it exists.
+    NewsPopups& news = parts.news;
+    handlers.on(QStringLiteral("showScriptMessages"), { "messages" },
+                [&news](const ScriptCommand& c) { news.showScript(c.text("messages")); });
+    const auto onPanel
+        = [&handlers, panel = parts.panel](const char* name, ValueNames values,
+                                           std::function<void(CUserManagerMy&, const ScriptCommand&)> act) {
+              handlers.on(QString::fromLatin1(name), values, [panel, act = std::move(act)](const ScriptCommand& c) {
+                  if (CUserManagerMy* p = panel())
+                      act(*p, c);
+              });
+          };
+    onPanel("setTopData", { "data" },
+            [](CUserManagerMy& p, const ScriptCommand& c) { p.SetLevelAndScore(c.text("data")); });
+    onPanel("refreshUserInfo", { "userInfo" },
+            [](CUserManagerMy& p, const ScriptCommand& c) { p.RefreshUserInfo(c.text("userInfo")); });
+    onPanel("setCoins", { "coins" }, [](CUserManagerMy& p, const ScriptCommand& c) { p.SetCoins(c.text("coins")); });
 
     // The settings window's page saves the four switches.
     handlers.on(QStringLiteral("saveSettings"), { "autostart", "autoLogin", "cancelRemind", "tipCheck" },

@@ -87,6 +87,18 @@ void TopBand::layOut(const MainLayout& layout)
     m_menu->setGeometry(layout.menu);
     for (int p = 0; p < PageNavigation::kPageCount; ++p)
         m_pageButtons[p]->setGeometry(layout.pageButtons[p]);
+    m_userPanelPlace = layout.userPanel;
+    if (m_userPanel)
+        m_userPanel->setGeometry(m_userPanelPlace);
+}
+
+void TopBand::createUserPanel(CUserManagerMy::Needs needs)
+{
+    needs.pressPageButton = [this](int page) { emit pageClicked(page); };
+    m_userPanel = new CUserManagerMy(std::move(needs), m_window);
+    if (m_userPanelPlace.isValid())
+        m_userPanel->setGeometry(m_userPanelPlace);
+    m_userPanel->start();
 }
 
 void TopBand::setMaximised(bool maximised)

@@ -31,4 +31,13 @@ QFont SkinFont::withCellHeight(int cellHeight, int weight)
     return withPixelSize(static_cast<int>(std::lround(cellHeight / kCellPerEm)), weight);
 }
 
+QFont SkinFont::songWithCellHeight(int cellHeight, int weight)
+{
+    QFont font = withCellHeight(cellHeight, weight);
+    QStringList families { QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC") };
+    families.append(font.families());
+    font.setFamilies(families);
+    return font;
+}
+
 } // namespace widgets

@@ -16,6 +16,8 @@ public:
 
     // A font of `pixelSize` pixels per em.
     static QFont withPixelSize(int pixelSize, int weight = QFont::Normal);
+    // The same cell height in the serif face "宋体" where it is installed, else in the face above.
+    static QFont songWithCellHeight(int cellHeight, int weight = QFont::Normal);
 };
 
 } // namespace widgets

@@ -54,6 +54,10 @@ const Picture kPictures[] = {
     { "updateLogo", 132, 30, 28, 1, false },        { "updateTitleBand", 133, 511, 44, 1, true },
     { "quitButton", 134, 104, 28, 4, false },       { "updateNowButton", 135, 104, 28, 4, false },
     { "updateClose", 137, 24, 24, 3, false },       { "updateBody", 138, 506, 254, 1, true },
+    { "refreshCoins", 147, 11, 11, 3, false },      { "newsBackground", 168, 315, 212, 1, true },
+    { "newsPrevious", 169, 14, 12, 3, false },      { "newsNext", 171, 14, 12, 3, false },
+    { "vipLevel0", 187, 21, 12, 3, false },         { "vipLevel1", 188, 21, 12, 3, false },
+    { "vipLevel2", 189, 21, 12, 3, false },         { "vipLevel3", 190, 21, 12, 3, false },
 };
 
 class CompiledPicture : public ::testing::TestWithParam<Picture>
@@ -172,7 +176,7 @@ TEST(MenuBitmaps, AreSixteenSquare24BitBmpFilesBesideTheProgramsOfTheBuildTree)
     EXPECT_EQ(distinct.size(), 8);
 }
 
-TEST(MenuBitmaps, InstallToAppIconMenuBesideThePrograms)
+TEST(MenuBitmaps, InstallToAppIconBesideTheProgramsWithTheAccountPictures)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
@@ -188,6 +192,33 @@ TEST(MenuBitmaps, InstallToAppIconMenuBesideThePrograms)
         EXPECT_EQ(readFile(prefix.filePath(QStringLiteral("AppIcon/menu/") + file)),
                   readFile(QStringLiteral(KAVREN_BINARY_DIR "/assets/AppIcon/menu/") + file))
             << name;
+    }
+    for (const char* name : { "gold.png", "头像.png" }) {
+        const QString file = QStringLiteral("AppIcon/账户/") + QString::fromUtf8(name);
+        EXPECT_EQ(readFile(prefix.filePath(file)), readFile(QStringLiteral(KAVREN_BINARY_DIR "/assets/") + file))
+            << name;
+    }
+}
+
+// The user panel's pictures: files beside the programs (build tree and install), at the size
+// the panel draws them, with something drawn and transparent corners.
+TEST(AccountPictures, AreBesideTheProgramsAtTheirSize)
+{
+    const struct
+    {
+        const char* name;
+        QSize size;
+    } pictures[] = { { "gold.png", QSize(12, 14) }, { "头像.png", QSize(64, 64) } };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const QString file = QStringLiteral("AppIcon/账户/") + QString::fromUtf8(picture.name);
+        const QImage image(QStringLiteral(KAVREN_BINARY_DIR "/apps/") + file);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), picture.size);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 200);
+        EXPECT_EQ(readFile(QStringLiteral(KAVREN_BINARY_DIR "/apps/") + file),
+                  readFile(QStringLiteral(KAVREN_BINARY_DIR "/assets/") + file));
     }
 }
 

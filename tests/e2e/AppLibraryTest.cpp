@@ -3,7 +3,7 @@
 // survives the shell being killed. The page's buttons are pressed by script in the page; the
 // page tells the dev service what the shell called back.
 #include "platform/linux/ProcProcessTable.h"
-#include "tests/support/ShellSession.h"
+#include "tests/support/ShellTestCase.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -20,25 +20,18 @@
 namespace {
 
 using testsupport::PageCall;
-using testsupport::ShellSession;
 using testsupport::waitUntil;
 
 const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 
-class AppLibraryTest : public ::testing::Test
+class AppLibraryTest : public testsupport::ShellTestCase
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
-        std::string why;
-        ASSERT_TRUE(m_session.startLoggedIn(1, true, &why)) << why;
+        ShellTestCase::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
         ASSERT_TRUE(m_session.pages().clearLog());
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            m_session.dumpTrace();
     }
 
     // Presses the button with that text on the app's card in the catalogue page.
@@ -81,7 +74,7 @@ protected:
         } while (t.elapsed() < timeoutMs);
         return std::nullopt;
     }
-    QString data(const QString& name) const { return const_cast<ShellSession&>(m_session).staged().file(name); }
+    QString data(const QString& name) const { return m_staged.file(name); }
     QByteArray readFile(const QString& name) const
     {
         QFile f(data(name));
@@ -98,7 +91,6 @@ protected:
         }
         return pids;
     }
-    ShellSession m_session;
 };
 
 TEST_F(AppLibraryTest, TwoDownloadsRunTheThirdWaitsAndStartsWhenOneFinishes)

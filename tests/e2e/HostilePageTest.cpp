@@ -2,7 +2,7 @@
 // read and nothing is sent to another server. The "other server" is a bare listening socket on
 // loopback: any connection to it is a leak.
 #include "tests/support/LoopbackListener.h"
-#include "tests/support/ShellSession.h"
+#include "tests/support/ShellTestCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,23 +12,16 @@
 namespace {
 
 using testsupport::BareListener;
-using testsupport::ShellSession;
 
 const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 
-class HostilePageTest : public ::testing::Test
+class HostilePageTest : public testsupport::ShellTestCase
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
-        std::string why;
-        ASSERT_TRUE(m_session.startLoggedIn(1, true, &why)) << why;
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            m_session.dumpTrace();
+        ShellTestCase::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn());
     }
 
     // The script a page would run to send what a document holds to the listener.
@@ -42,7 +35,6 @@ protected:
     // Whether anything connected to the listener within timeoutMs.
     bool leaked(int timeoutMs) { return m_listener.acceptOne(timeoutMs) >= 0; }
 
-    ShellSession m_session;
     BareListener m_listener;
 };
 

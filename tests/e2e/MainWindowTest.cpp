@@ -1,7 +1,7 @@
 // The main window as a seller uses it: the real shell logged in automatically against the
 // dev service, under a private X server, clicked with xdotool; the pages tell the dev service
 // which of their functions the shell called, and the shell's trace says what is on screen.
-#include "tests/support/ShellSession.h"
+#include "tests/support/ShellTestCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +16,13 @@
 
 namespace {
 
-using testsupport::ShellSession;
-
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public testsupport::ShellTestCase
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
+        ShellTestCase::SetUp();
         SetUpPointers();
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            m_session.dumpTrace();
-    }
-
-    void startLoggedIn(int startPage = 1, bool waitForLoad = true)
-    {
-        std::string why;
-        ASSERT_TRUE(m_session.startLoggedIn(startPage, waitForLoad, &why)) << why;
     }
     std::size_t mark() { return m_session.mark(); }
     std::string view(const std::string& cause, std::size_t from, int timeoutMs = 15000)
@@ -47,8 +34,6 @@ protected:
     bool runIn(const QString& page, const QString& script) { return m_session.runIn(page, script); }
     void screenshot(const QString& name) { m_session.screenshot(name); }
 
-    ShellSession m_session;
-    testsupport::StagedPrograms& m_staged = m_session.staged();
     testsupport::PageControl* m_pages = nullptr;
     testsupport::DevServiceProcess* m_service = nullptr;
 

@@ -3,7 +3,7 @@
 // again in the real shell on a private X server, and after each page's load the screen is read
 // until the page's own colour fills the page area. KAVREN_PAINT_OPENINGS sets how many openings
 // of each (a few by default; 50 or more for a measuring run).
-#include "tests/support/ShellSession.h"
+#include "tests/support/ShellTestCase.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -18,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-using testsupport::ShellSession;
 
 // How long after its load a page may take to appear, how long the test looks, and how often.
 constexpr int kPaintedWithinMs = 1000;
@@ -76,14 +74,13 @@ struct Figures
     }
 };
 
-class PaintTest : public ::testing::Test
+class PaintTest : public testsupport::ShellTestCase
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_session.ok()) << "run the stage_install test first";
-        std::string why;
-        ASSERT_TRUE(m_session.startLoggedIn(3, true, &why)) << why;
+        ShellTestCase::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startLoggedIn(3));
         const std::string layout = m_staged.trace().waitFor({ "layout normal" }, 1000);
         const auto m = QRegularExpression(QStringLiteral("pages=(\\d+),(\\d+),(\\d+)x(\\d+)"))
                            .match(QString::fromStdString(layout));
@@ -92,12 +89,6 @@ protected:
         m_overlayBrowser = QRect(m.captured(1).toInt() + 1, m.captured(2).toInt(), m.captured(3).toInt() - 2,
                                  m.captured(4).toInt() - 1);
     }
-    void TearDown() override
-    {
-        if (HasFailure())
-            m_session.dumpTrace();
-    }
-
     QString colourPage(int opening, unsigned colour)
     {
         return QStringLiteral("%1test/colour.html?rgb=%2&n=%3")
@@ -185,8 +176,6 @@ protected:
         return shown;
     }
 
-    ShellSession m_session;
-    testsupport::StagedPrograms& m_staged = m_session.staged();
     QRect m_overlayBrowser;
 };
 

@@ -1,5 +1,6 @@
 #include "session/BuildLoginCommand.h"
 #include "session/CurrentUser.h"
+#include "session/NewsMessages.h"
 #include "session/Protocol.h"
 #include "session/PushMessages.h"
 #include "session/ReadResult.h"
@@ -237,7 +238,7 @@ TEST(PushMessages, ReadsAllMembersOfEveryMessage)
         ReadResult::Ok);
     EXPECT_EQ(push.commandType, 4);
     ASSERT_EQ(push.messages.size(), 2);
-    const session::PushMessage& m = push.messages[0];
+    const session::NewsMessage& m = push.messages[0];
     EXPECT_EQ(m.id, 7);
     EXPECT_EQ(m.title, QStringLiteral("t"));
     EXPECT_EQ(m.content, QStringLiteral("c"));
@@ -262,6 +263,62 @@ TEST(PushMessages, BadElementFailsTheCommand)
     EXPECT_EQ(push.read("{\"CommandType\":4}"), ReadResult::Ok);
     EXPECT_TRUE(push.messages.isEmpty());
 }
+
+struct NewsCase
+{
+    const char* name;
+    session::NewsSource source;
+    const char* text;
+    ReadResult result;
+    QList<int> ids; // the messages read, in order
+};
+
+void PrintTo(const NewsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NewsSources : public ::testing::TestWithParam<NewsCase>
+{
+};
+
+TEST_P(NewsSources, ReadTheirArrayAndStopAtABadElement)
+{
+    const NewsCase& c = GetParam();
+    session::NewsMessages news;
+    EXPECT_EQ(news.read(c.text, c.source), c.result);
+    QList<int> ids;
+    for (const session::NewsMessage& m : news.messages)
+        ids.append(m.id);
+    EXPECT_EQ(ids, c.ids);
+}
+
+using session::NewsSource;
+const NewsCase kNewsCases[] = {
+    { "login",
+      NewsSource::Login,
+      R"({"userInfo":{},"msgList":[{"Id":3,"Type":1},{"Id":9}]})",
+      ReadResult::Ok,
+      { 3, 9 } },
+    { "loginWithoutList", NewsSource::Login, R"({"userInfo":{}})", ReadResult::Ok, {} },
+    { "loginReadsOnlyItsOwnArray", NewsSource::Login, R"({"MessageList":[{"Id":1}]})", ReadResult::Ok, {} },
+    { "loginBadType",
+      NewsSource::Login,
+      R"({"msgList":[{"Id":3},{"Id":4,"Range":"x"},{"Id":5}]})",
+      ReadResult::BadMember,
+      { 3 } },
+    { "loginListNotAnArray", NewsSource::Login, R"({"msgList":"none"})", ReadResult::BadMember, {} },
+    { "script", NewsSource::Script, R"([{"Id":2,"Title":"t"},{"Id":1}])", ReadResult::Ok, { 2, 1 } },
+    // The script's five members only: a Range of another type is never read.
+    { "scriptIgnoresTheCarriedMembers", NewsSource::Script, R"([{"Id":2,"Range":"x"}])", ReadResult::Ok, { 2 } },
+    { "scriptBadType", NewsSource::Script, R"([{"Id":2},{"Title":7.5},{"Id":3}])", ReadResult::Ok, { 2, 0, 3 } },
+    { "scriptBadId", NewsSource::Script, R"([{"Id":2},{"Id":"3"}])", ReadResult::BadMember, { 2 } },
+    { "scriptNotAnArray", NewsSource::Script, R"({"msgList":[{"Id":1}]})", ReadResult::NotJson, {} },
+    { "scriptNotJson", NewsSource::Script, "[{", ReadResult::NotJson, {} },
+    { "pushElementNotAnObject", NewsSource::Push, R"({"MessageList":[{"Id":1},"x"]})", ReadResult::BadMember, { 1 } },
+};
+INSTANTIATE_TEST_SUITE_P(Table, NewsSources, ::testing::ValuesIn(kNewsCases),
+                         [](const ::testing::TestParamInfo<NewsCase>& row) { return std::string(row.param.name); });
 
 TEST(CurrentUser, ClassFlagsOnlyForIdsOneToFive)
 {

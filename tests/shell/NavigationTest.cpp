@@ -4,8 +4,8 @@
 #include "shell/MainLayout.h"
 #include "shell/NoticeQueue.h"
 #include "shell/PageNavigation.h"
-#include "shell/PageViews.h"
 #include "shell/WebDialogDescription.h"
+#include "tests/shell/FakeViews.h"
 #include "tests/support/Printers.h"
 
 #include <QStringList>
@@ -19,64 +19,7 @@
 namespace {
 
 using shell::PageNavigation;
-
-class FakeViews : public shell::PageViews
-{
-public:
-    std::array<bool, 5> visible { true, true, true, true, true }; // created visible
-    std::array<bool, 5> enabled { true, true, true, true, true };
-    bool overlayVisible = false;
-    bool overlayBrowserVisible = true;
-    QString overlayUrl;
-    QStringList scripts; // "page:script"
-    QStringList loads; // "page:url"
-    QStringList questions; // "page:script" (overlay as page 0)
-    std::array<bool, 5> pageAnswers { true, true, true, true, true };
-    bool overlayAnswer = true;
-    std::function<void()> whileAskingOverlay; // what happens while the overlay's page is asked
-
-    void setPageVisible(int page, bool v) override { visible[page - 1] = v; }
-    void setButtonEnabled(int page, bool e) override { enabled[page - 1] = e; }
-    void runInPage(int page, const QString& script) override
-    {
-        scripts.append(QStringLiteral("%1:%2").arg(page).arg(script));
-    }
-    bool askPage(int page, const QString& script) override
-    {
-        questions.append(QStringLiteral("%1:%2").arg(page).arg(script));
-        return pageAnswers[page - 1];
-    }
-    void loadPage(int page, const QString& url) override { loads.append(QStringLiteral("%1:%2").arg(page).arg(url)); }
-    void setOverlayVisible(bool v) override { overlayVisible = v; }
-    void setOverlayBrowserVisible(bool v) override { overlayBrowserVisible = v; }
-    void loadOverlay(const QString& url) override { overlayUrl = url; }
-    bool askOverlay(const QString& script) override
-    {
-        questions.append(QStringLiteral("0:%1").arg(script));
-        if (whileAskingOverlay)
-            std::exchange(whileAskingOverlay, nullptr)();
-        return overlayAnswer;
-    }
-
-    QList<int> visiblePages() const
-    {
-        QList<int> pages;
-        for (int p = 1; p <= 5; ++p) {
-            if (visible[p - 1])
-                pages.append(p);
-        }
-        return pages;
-    }
-    QList<int> disabledButtons() const
-    {
-        QList<int> pages;
-        for (int p = 1; p <= 5; ++p) {
-            if (!enabled[p - 1])
-                pages.append(p);
-        }
-        return pages;
-    }
-};
+using shelltest::FakeViews;
 
 QString pageUrl(int page)
 {

@@ -77,7 +77,7 @@ TEST_F(ShellCommands, EveryHandlerServesACommandOfTheTable)
 }
 
 // Every row of the table reaches a handler that reads exactly the values the row gives, by
-// their names; a row the shell does not serve yet says so.
+// their names.
 TEST_F(ShellCommands, EveryRowIsServedByAHandlerOfItsValues)
 {
     const browser::ScriptCommandHandlers& handlers = m_main->commands();
@@ -86,10 +86,6 @@ TEST_F(ShellCommands, EveryRowIsServedByAHandlerOfItsValues)
             continue;
         const QString command = QString::fromLatin1(row.command);
         SCOPED_TRACE(std::string(row.function) + " -> " + row.command);
-        if (row.served == browser::commands::Served::NotYet) {
-            EXPECT_FALSE(handlers.has(command)) << "served now: the row should say so";
-            continue;
-        }
         ASSERT_TRUE(handlers.has(command)) << "no handler";
         QStringList given = browser::commands::valueNames(row);
         QStringList read = handlers.valueNames(command);

@@ -4,8 +4,10 @@
 
 namespace session {
 
-// One element of a PushMessages command's "MessageList".
-struct PushMessage
+// One news message: an element of a PushMessages command's "MessageList", of the login
+// hand-over's "msgList", or of a page's ShowMessage array. Larger ids are newer. Type, Range,
+// RangeName, UserPhone and Date are carried, not shown.
+struct NewsMessage
 {
     int id = 0;
     QString title;
