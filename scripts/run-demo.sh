@@ -45,8 +45,9 @@ fi
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 
 rm -f "$run/devservice.log"
-# The demo pushes its news a few seconds after the login.
-"$run/app/kavren-devservice" --log "$run/devservice.log" --demo-news 8 >/dev/null &
+# The demo is offered an optional update at its first check, and its news is pushed a few
+# seconds after the login.
+"$run/app/kavren-devservice" --log "$run/devservice.log" --offer-update-once --demo-news 8 >/dev/null &
 pids+=($!)
 wait_for_text "$run/devservice.log" 10 "kavren-devservice ready" || { echo "the dev service did not start" >&2; exit 1; }
 
@@ -66,6 +67,20 @@ wait_window() {
 }
 
 if [ "$headless" = 1 ]; then
+  # The update dialog: shown once, and the demo goes on with 稍后再说, then OK.
+  update=$(wait_window "Kavren工具箱升级")
+  if [ -n "$update" ]; then
+    sleep 1
+    shot 00-update-dialog
+    xdotool mousemove --window "$update" 339 368 click 1
+    warn=$(wait_window "Warn!")
+    if [ -n "$warn" ]; then
+      sleep 1
+      shot 00-update-later
+      # OK, the left of the box's two buttons.
+      xdotool mousemove --window "$warn" 99 69 click 1
+    fi
+  fi
   # Without a display nobody can type: log in as the first demo user the way a user would.
   window=$(wait_window "Kavren工具箱登录页面")
   sleep 3
