@@ -6,22 +6,36 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Prints how long each stage took, so a slow CI run shows where its time went.
+stage_start=$SECONDS
+stage_done() {
+  echo "== $1: $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
+
 ./scripts/install-deps.sh
+stage_done "packages"
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DKAVREN_WERROR=ON -DKAVREN_FALLBACK_ADDRESS=127.0.0.3
 cmake --build build --target format-check
 cmake --build build -j"$jobs"
+stage_done "build"
 (cd build && ctest --output-on-failure -j"$jobs")
+stage_done "tests"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_SANITIZE=ON -DKAVREN_WERROR=ON \
   -DKAVREN_BUILD_BROWSER=OFF
 cmake --build build-asan -j"$jobs"
+stage_done "sanitizer build"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L nobrowser)
+stage_done "sanitizer tests"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_TSAN=ON -DKAVREN_WERROR=ON \
   -DKAVREN_BUILD_BROWSER=OFF
 tsan_tests=$(cd build-tsan && ctest -N -L threads 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$jobs" --target $tsan_tests
+stage_done "thread-checker build"
 (cd build-tsan && ctest --output-on-failure -j"$jobs" -L threads)
+stage_done "thread-checker tests"
