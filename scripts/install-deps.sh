@@ -12,6 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth x11-utils libx11-dev xdotool imagemagick curl procps trayer strace
   openssl clang-format libglib2.0-bin
+  mutter weston xwayland qt6-wayland dbus-daemon
 )
 
 missing=()

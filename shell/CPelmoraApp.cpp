@@ -7,6 +7,7 @@
 #include "platform/gui/GuardedApplication.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/SystemServices.h"
+#include "platform/gui/WindowSystem.h"
 #include "shell/CPelmoraDlg.h"
 #include "shell/ShellScriptCommands.h"
 
@@ -24,7 +25,9 @@ int CPelmoraApp::run(int argc, char** argv, const std::function<void()>& started
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Web views share one GL context with the rest of the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::WindowSystem::beforeApplication();
     platform::GuardedApplication app(argc, argv);
+    platform::WindowSystem::afterApplication();
     app.setApplicationName(QStringLiteral("kavrenbox"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(assets::Artwork::path(128)));
