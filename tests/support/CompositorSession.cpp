@@ -82,6 +82,20 @@ CompositorSession::~CompositorSession()
     stop(m_bus);
 }
 
+void CompositorSession::startCompositor(const QString& program, const QStringList& arguments)
+{
+    m_compositor = std::make_unique<QProcess>();
+    m_compositor->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    if (!m_busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    m_compositor->setProcessEnvironment(env);
+    m_compositor->start(program, arguments);
+}
+
 bool CompositorSession::startGnome()
 {
     // A session bus of the test's own: mutter offers its remote desktop there, and the programs'
@@ -96,19 +110,10 @@ bool CompositorSession::startGnome()
         return false;
     }
 
-    m_compositor = std::make_unique<QProcess>();
-    m_compositor->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    m_compositor->setProcessEnvironment(env);
-    m_compositor->start(QStringLiteral("mutter"),
-                        { QStringLiteral("--wayland"), QStringLiteral("--headless"),
-                          QStringLiteral("--virtual-monitor"),
-                          QStringLiteral("%1x%2").arg(kScreenWidth).arg(kScreenHeight),
-                          QStringLiteral("--wayland-display"), m_waylandDisplay });
+    startCompositor(QStringLiteral("mutter"),
+                    { QStringLiteral("--wayland"), QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("%1x%2").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("--wayland-display"),
+                      m_waylandDisplay });
     QByteArray log;
     const QString number = waitForOutput(
         *m_compositor, QRegularExpression(QStringLiteral("Using public X11 display :(\\d+)")), 30000, &log);
@@ -153,20 +158,12 @@ bool CompositorSession::startGnome()
 
 bool CompositorSession::startWeston()
 {
-    m_compositor = std::make_unique<QProcess>();
-    m_compositor->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    m_compositor->setProcessEnvironment(env);
     // The pixman renderer draws without a GPU; --debug lets the screenshooter in.
-    m_compositor->start(QStringLiteral("weston"),
-                        { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
-                          QStringLiteral("--socket=") + m_waylandDisplay,
-                          QStringLiteral("--width=%1").arg(kScreenWidth),
-                          QStringLiteral("--height=%1").arg(kScreenHeight), QStringLiteral("--idle-time=0"),
-                          QStringLiteral("--debug") });
+    startCompositor(QStringLiteral("weston"),
+                    { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                      QStringLiteral("--socket=") + m_waylandDisplay, QStringLiteral("--width=%1").arg(kScreenWidth),
+                      QStringLiteral("--height=%1").arg(kScreenHeight), QStringLiteral("--idle-time=0"),
+                      QStringLiteral("--debug") });
     QByteArray log;
     waitForOutput(*m_compositor, QRegularExpression(QStringLiteral("(launching '[^']*weston-desktop-shell')")), 30000,
                   &log);

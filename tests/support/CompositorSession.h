@@ -55,6 +55,7 @@ public:
     bool screenshot(const QString& pngPath) const;
 
 private:
+    void startCompositor(const QString& program, const QStringList& arguments);
     bool startGnome();
     bool startWeston();
     QString x11Tool(const QString& program, const QStringList& arguments, bool* ok = nullptr) const;
