@@ -17,20 +17,24 @@ stage_done() {
 stage_done "packages"
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DKAVREN_WERROR=ON -DKAVREN_FALLBACK_ADDRESS=127.0.0.3
+# Line tables are all a failing test's stack needs (file, line, function); full debug
+# information would cost about a sixth more compile time (not for the thread checker, below).
+cmake -S . -B build -G Ninja -DKAVREN_WERROR=ON -DKAVREN_FALLBACK_ADDRESS=127.0.0.3 \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build --target format-check
 cmake --build build -j"$jobs"
 stage_done "build"
 (cd build && ctest --output-on-failure -j"$jobs")
 stage_done "tests"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_SANITIZE=ON -DKAVREN_WERROR=ON \
-  -DKAVREN_BUILD_BROWSER=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKAVREN_SANITIZE=ON \
+  -DKAVREN_WERROR=ON -DKAVREN_BUILD_BROWSER=OFF
 cmake --build build-asan -j"$jobs"
 stage_done "sanitizer build"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L nobrowser)
 stage_done "sanitizer tests"
 
+# Full debug information here: the checker's suppressions name headers whose code is inlined.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_TSAN=ON -DKAVREN_WERROR=ON \
   -DKAVREN_BUILD_BROWSER=OFF
 tsan_tests=$(cd build-tsan && ctest -N -L threads 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
