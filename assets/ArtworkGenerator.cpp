@@ -1244,14 +1244,38 @@ int writeAccountPictures(const QString& outDir)
     return 0;
 }
 
+// The application icon at the sizes of the desktop's icon theme: "<size>.png".
+int writeThemeIcons(const QString& outDir)
+{
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    for (const int side : { 16, 24, 32, 48, 64, 128, 256 }) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing);
+        drawApplicationIcon(painter, QSizeF(side, side), 0);
+        painter.end();
+        const QString path = outDir + QStringLiteral("/%1.png").arg(side);
+        if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
     const bool account = argc == 3 && std::strcmp(argv[1], "--account") == 0;
-    if (argc != 2 && !menu && !account) {
-        std::fprintf(stderr, "usage: %s <output folder>\n       %s --menu|--account <output folder>\n", argv[0],
+    const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !menu && !account && !icons) {
+        std::fprintf(stderr, "usage: %s <output folder>\n       %s --menu|--account|--icons <output folder>\n", argv[0],
                      argv[0]);
         return 2;
     }
@@ -1265,5 +1289,7 @@ int main(int argc, char** argv)
     const QString outDir = QString::fromLocal8Bit(argv[argc - 1]);
     if (account)
         return writeAccountPictures(outDir);
+    if (icons)
+        return writeThemeIcons(outDir);
     return menu ? writeMenuBitmaps(outDir) : writePictures(outDir);
 }

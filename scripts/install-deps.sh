@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk xvfb xauth x11-utils libx11-dev xdotool imagemagick curl procps trayer strace
   openssl clang-format libglib2.0-bin
   mutter weston xwayland qt6-wayland dbus-daemon
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()
