@@ -22,6 +22,7 @@
 #include "widgets/CTraButton.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -94,9 +95,19 @@ void CkavrenupApp::keepUpdateUrl(const QString& dataDir, const QString& url)
                                  QStringLiteral("url"), url);
 }
 
-QString CkavrenupApp::packagePath(const QString& dataDir)
+CkavrenupApp::Route CkavrenupApp::routeFor(bool systemInstall, const QString& updateUrl)
 {
-    return dataDir + QLatin1Char('/') + platform::Process::executableName(QStringLiteral("Kavren工具箱更新包"));
+    if (!systemInstall)
+        return Route::RunPackage;
+    return QUrl(updateUrl).path().endsWith(QLatin1String(".deb"), Qt::CaseInsensitive) ? Route::OpenWithDesktop
+                                                                                       : Route::PackageManager;
+}
+
+QString CkavrenupApp::packagePath(const QString& dataDir, Route route)
+{
+    const QString name = QStringLiteral("Kavren工具箱更新包");
+    return dataDir + QLatin1Char('/')
+        + (route == Route::OpenWithDesktop ? name + QStringLiteral(".deb") : platform::Process::executableName(name));
 }
 
 int CkavrenupApp::initInstance()
@@ -152,12 +163,35 @@ int CkavrenupApp::initInstance()
         platform::Trace::event(QStringLiteral("update-offered"),
                                offer == UpdateDecision::Offer::Forced ? QStringLiteral("forced")
                                                                       : QStringLiteral("optional"));
-        CkavrenupDlg::Exits exits;
-        exits.startShell = [shellPath] { startShell(shellPath); };
-        CkavrenupDlg dialog(CkavrenupDlg::Update { offer, answer.version, answer.updateLog, answer.updateUrl },
-                            packagePath(platform::DataDir::path()), PackageSignature::deploymentKey(), exits);
-        dialog.exec();
-        platform::Process::endNow(0);
+        const bool systemInstall
+            = QDir(platform::DataDir::path()).absolutePath() != QDir(platform::ExeDir::path()).absolutePath();
+        const Route route = routeFor(systemInstall, answer.updateUrl);
+        if (route == Route::PackageManager) {
+            // Nothing of ours can change a system install: the user is told how, and an optional
+            // update lets the toolbox start as it is.
+            platform::Trace::event(QStringLiteral("update-route"), QStringLiteral("package-manager"));
+            platform::Prompts::messageBox(
+                nullptr, kCaption,
+                QStringLiteral("Kavren工具箱有新的版本%1。本机的工具箱由系统安装，请通过系统的软件包管理器更新。")
+                    .arg(answer.version),
+                platform::Prompts::Buttons::Ok);
+            if (offer == UpdateDecision::Offer::Forced)
+                platform::Process::endNow(0);
+        } else {
+            CkavrenupDlg::Exits exits;
+            exits.startShell = [shellPath] { startShell(shellPath); };
+            if (route == Route::OpenWithDesktop) {
+                platform::Trace::event(QStringLiteral("update-route"), QStringLiteral("desktop-installer"));
+                exits.runPackage = [](const QString& package) {
+                    return platform::systemServices().desktop->openUrl(QUrl::fromLocalFile(package));
+                };
+            }
+            CkavrenupDlg dialog(CkavrenupDlg::Update { offer, answer.version, answer.updateLog, answer.updateUrl },
+                                packagePath(platform::DataDir::path(), route), PackageSignature::deploymentKey(),
+                                exits);
+            dialog.exec();
+            platform::Process::endNow(0);
+        }
     }
 
     switch (decide(held, QFileInfo::exists(shellPath), answer.validateResult, QFileInfo(shellPath).isReadable())) {

@@ -46,8 +46,20 @@ public:
     // The answer's update address, kept in "boxupdate.ini" of the data folder (section "url").
     static void keepUpdateUrl(const QString& dataDir, const QString& url);
 
-    // Where the update package is saved: the data folder.
-    static QString packagePath(const QString& dataDir);
+    // How an offered update reaches the program folder.
+    enum class Route {
+        RunPackage, // the folder is the user's: the package (the vendor's installer) is run
+        OpenWithDesktop, // a system install and a Debian package: the desktop's installer takes it
+        PackageManager // a system install and any other package: the user updates through the
+                       // system's package manager
+    };
+    // A system install is one whose program folder the user cannot write (the data folder is
+    // then elsewhere); only root can change it.
+    static Route routeFor(bool systemInstall, const QString& updateUrl);
+
+    // Where the update package is saved: the data folder; a Debian package keeps its ".deb", by
+    // which the desktop knows it.
+    static QString packagePath(const QString& dataDir, Route route = Route::RunPackage);
 };
 
 } // namespace updater

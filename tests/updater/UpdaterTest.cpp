@@ -98,6 +98,35 @@ TEST(UpdaterStart, DecisionsFromWhatItFinds)
               QStringLiteral("\"/opt/kavren/kavrenbox\" /start"));
 }
 
+// A folder of the user's runs the vendor's package; a system install, which only root can change,
+// hands a Debian package to the desktop's installer and otherwise sends the user to the package
+// manager.
+TEST(UpdaterStart, TheUpdateRouteFollowsWhoOwnsTheProgramFolder)
+{
+    using Route = CkavrenupApp::Route;
+    const struct
+    {
+        bool systemInstall;
+        const char* url;
+        Route route;
+    } cases[] = {
+        { false, "http://127.0.0.1/files/update/kavren-update", Route::RunPackage },
+        { false, "http://127.0.0.1/files/kavren-toolbox_2.2.0_amd64.deb", Route::RunPackage },
+        { true, "http://127.0.0.1/files/kavren-toolbox_2.2.0_amd64.deb", Route::OpenWithDesktop },
+        { true, "https://example.com/pkg/KAVREN.DEB?sig=1", Route::OpenWithDesktop },
+        { true, "http://127.0.0.1/files/update/kavren-update", Route::PackageManager },
+        { true, "http://127.0.0.1/files/update.deb.exe", Route::PackageManager },
+        { true, "", Route::PackageManager },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CkavrenupApp::routeFor(c.systemInstall, QString::fromLatin1(c.url)), c.route)
+            << c.url << (c.systemInstall ? " (system install)" : "");
+    }
+    EXPECT_TRUE(
+        CkavrenupApp::packagePath(QStringLiteral("/d"), Route::OpenWithDesktop).endsWith(QLatin1String(".deb")));
+    EXPECT_FALSE(CkavrenupApp::packagePath(QStringLiteral("/d")).endsWith(QLatin1String(".deb")));
+}
+
 TEST(UpdaterStart, TheClientDigestIsTheShellsMd5AndTheUpdateAddressIsKept)
 {
     QTemporaryDir dir;
