@@ -130,17 +130,22 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
     throttle(QStringLiteral("1"), 1024 * 1024);
     throttle(QStringLiteral("2"), 1024 * 1024);
 
-    // When the third first left the queue, seen every 2 ms.
+    // When the third first left the queue, seen every 2 ms, and whether the first was still
+    // downloading then. The first is read after the third: its download ends before the third
+    // can leave the queue, so a first still downloading means three downloads at once.
     std::atomic<bool> sampling { true };
     std::atomic<std::int64_t> thirdLeftQueue { 0 };
+    std::atomic<bool> threeAtOnce { false };
     std::thread sampler([&] {
         bool queued = false;
         while (sampling && thirdLeftQueue == 0) {
             const TaskState state = apps.taskState(QStringLiteral("3"), applib::AppKind::Applib);
-            if (state == TaskState::Queued)
+            if (state == TaskState::Queued) {
                 queued = true;
-            else if (queued || state != TaskState::Idle)
+            } else if (queued || state != TaskState::Idle) {
                 thirdLeftQueue = std::chrono::steady_clock::now().time_since_epoch().count();
+                threeAtOnce = apps.taskState(QStringLiteral("1"), applib::AppKind::Applib) == TaskState::Downloading;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -170,7 +175,9 @@ TEST_F(Library, ThreeInstallsRunTwoAtOnceAndTheThirdStartsAsSoonAsOneFinishes)
         << "the slow one should still run";
     sampling = false;
     sampler.join();
-    EXPECT_GE(thirdLeftQueue.load(), finished.time_since_epoch().count()) << "three downloads ran at once";
+    // The first's page hears of its success only after it is unpacked, which may be after the
+    // third started: what counts is that its download had ended.
+    EXPECT_FALSE(threeAtOnce) << "three downloads ran at once";
     // No progress report for an app after its uploadSuccess.
     const QStringList scripts = m_host.scriptTexts();
     const qsizetype success = scripts.indexOf(AppPageCalls::uploadSuccess(QStringLiteral("1")));
