@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -1222,6 +1223,22 @@ int writeMenuBitmaps(const QString& outDir)
     return 0;
 }
 
+// One picture on a transparent ground, antialiased, saved as PNG; says so when it cannot be.
+bool writePng(const QString& path, const QSize& size, const std::function<void(QPainter&, const QSizeF&)>& draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing);
+    draw(painter, QSizeF(size));
+    painter.end();
+    if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 int writeAccountPictures(const QString& outDir)
 {
     if (!QDir().mkpath(outDir)) {
@@ -1229,17 +1246,9 @@ int writeAccountPictures(const QString& outDir)
         return 1;
     }
     for (const AccountPicture& picture : kAccountPictures) {
-        QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing);
-        picture.draw(painter, QSizeF(picture.width, picture.height));
-        painter.end();
-        const QString path = outDir + QLatin1Char('/') + QString::fromUtf8(picture.name);
-        if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!writePng(outDir + QLatin1Char('/') + QString::fromUtf8(picture.name), QSize(picture.width, picture.height),
+                      [&picture](QPainter& painter, const QSizeF& size) { picture.draw(painter, size); }))
             return 1;
-        }
     }
     return 0;
 }
@@ -1252,17 +1261,9 @@ int writeThemeIcons(const QString& outDir)
         return 1;
     }
     for (const int side : { 16, 24, 32, 48, 64, 128, 256 }) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing);
-        drawApplicationIcon(painter, QSizeF(side, side), 0);
-        painter.end();
-        const QString path = outDir + QStringLiteral("/%1.png").arg(side);
-        if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!writePng(outDir + QStringLiteral("/%1.png").arg(side), QSize(side, side),
+                      [](QPainter& painter, const QSizeF& size) { drawApplicationIcon(painter, size, 0); }))
             return 1;
-        }
     }
     return 0;
 }
