@@ -96,6 +96,7 @@ void CLogWnd::onInitDialog()
     m_close->setGeometry(width() - px(30), px(10), px(11), px(15));
     m_close->LoadStateImages(155, 11);
     m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setAccessibleName(QStringLiteral("关闭"));
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         removeTrayIcon();
         m_host.exitShell();
@@ -104,6 +105,7 @@ void CLogWnd::onInitDialog()
     m_minimise->setGeometry(width() - px(50), px(10), px(11), px(15));
     m_minimise->LoadStateImages(156, 11);
     m_minimise->setObjectName(QStringLiteral("minimiseButton"));
+    m_minimise->setAccessibleName(QStringLiteral("最小"));
     connect(m_minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
 
     m_notice = new widgets::CNoticeDialogModel(this);

@@ -11,7 +11,7 @@ packages=(
   libarchive-tools
   googletest libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth x11-utils libx11-dev xdotool imagemagick curl procps trayer strace
-  openssl clang-format libglib2.0-bin python3
+  openssl clang-format libglib2.0-bin python3 python3-pyatspi at-spi2-core
   mutter weston xwayland qt6-wayland dbus-daemon
   dpkg-dev lintian desktop-file-utils appstream
 )

@@ -1,5 +1,7 @@
 #include "tests/support/CompositorSession.h"
 
+#include "tests/support/SessionBus.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -79,7 +81,7 @@ CompositorSession::~CompositorSession()
         QDBusConnection::disconnectFromBus(m_connection->name());
     m_connection.reset();
     stop(m_compositor);
-    stop(m_bus);
+    m_bus.reset();
 }
 
 void CompositorSession::startCompositor(const QString& program, const QStringList& arguments)
@@ -100,11 +102,8 @@ bool CompositorSession::startGnome()
 {
     // A session bus of the test's own: mutter offers its remote desktop there, and the programs'
     // tray and notifications find no desktop on it, as on a bare Wayland session.
-    m_bus = std::make_unique<QProcess>();
-    m_bus->start(QStringLiteral("dbus-daemon"),
-                 { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-    QByteArray busOutput;
-    m_busAddress = waitForOutput(*m_bus, QRegularExpression(QStringLiteral("^(\\S+)\\n")), 10000, &busOutput);
+    m_bus = std::make_unique<SessionBus>();
+    m_busAddress = m_bus->address();
     if (m_busAddress.isEmpty()) {
         m_why = QStringLiteral("dbus-daemon did not start");
         return false;

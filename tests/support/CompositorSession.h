@@ -12,6 +12,8 @@
 
 namespace testsupport {
 
+class SessionBus;
+
 // A private headless Wayland session for tests that check where the programs' windows go:
 //  - GNOME's compositor (mutter) on a private D-Bus session bus, with XWayland or without. Its
 //    remote-desktop interface moves and presses the compositor's own pointer, the way a user's
@@ -69,7 +71,7 @@ private:
     QString m_x11Display;
     QString m_xauthority;
     QString m_busAddress;
-    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<SessionBus> m_bus;
     std::unique_ptr<QProcess> m_compositor;
     std::unique_ptr<QDBusConnection> m_connection;
     QString m_remoteSession;
