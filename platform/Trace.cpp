@@ -1,6 +1,7 @@
 #include "platform/Trace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -17,6 +18,10 @@ void Trace::event(const QString& name, const QString& detail)
         + QString::number(QCoreApplication::applicationPid()) + QLatin1Char(' ') + name;
     if (!detail.isEmpty())
         text += QLatin1Char(' ') + QString(detail).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    // Where the time goes (the start-up benchmark): the wall clock in ms, comparable between
+    // the programs.
+    if (!qEnvironmentVariableIsEmpty("KAVREN_TRACE_TIMES"))
+        text += QStringLiteral(" @") + QString::number(QDateTime::currentMSecsSinceEpoch());
     const QByteArray line = text.toUtf8() + '\n';
     // One write with O_APPEND keeps lines of several processes whole.
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);

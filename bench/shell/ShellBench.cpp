@@ -2,7 +2,9 @@
 // opens the same pages (bench_bare_pages). Runs the installed programs (build/stage) against
 // the dev service, logged in automatically, rounds interleaved.
 //   kavren_bench_shell [--rounds N] [--switches N]
-// Start-up: from starting kavrenbox to the load end of its start page (page 1).
+// Start-up: from starting kavrenbox to the load end of its start page (page 1); and the seller's
+// path, from starting kavrenup (update check, hand-over to the shell) to the same point. The
+// programs trace each step with its time (KAVREN_TRACE_TIMES): the medians show where it goes.
 // Memory: proportional set size (PSS) of the program and all its child processes once every
 // page has loaded, with the same Chromium flags on both sides.
 // Page switch: a click on another page button until the new page is shown, with pages whose
@@ -13,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,9 +23,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -39,6 +44,46 @@ void print(const char* what, const Stats& s, const char* unit)
 {
     std::printf("%-34s %9.1f / %9.1f / %9.1f %s\n", what, s.min(), s.median(), s.max(), unit);
 }
+
+// The start-up steps as the programs trace them (KAVREN_TRACE_TIMES), each with its times since
+// the program was started over the rounds: "<program> <event>" with the page for page loads.
+class Steps
+{
+public:
+    void add(const QString& trace, qint64 launched)
+    {
+        static const QRegularExpression line(QStringLiteral("^(\\S+) \\d+ (\\S+)(?: (\\S+))?.* @(\\d+)$"),
+                                             QRegularExpression::MultilineOption);
+        QStringList seen;
+        auto it = line.globalMatch(trace);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            QString step = m.captured(1) + QLatin1Char(' ') + m.captured(2);
+            if (m.captured(2) == QLatin1String("page-loaded"))
+                step += QLatin1Char(' ') + QUrl(m.captured(3)).path();
+            if (seen.contains(step)) // the first time each step happens
+                continue;
+            seen.append(step);
+            if (!m_order.contains(step))
+                m_order.append(step);
+            m_times[step].push_back(static_cast<double>(m.captured(4).toLongLong() - launched));
+        }
+    }
+    void print(const char* title) const
+    {
+        std::printf("%s (median ms since the start, in the order they happen):\n", title);
+        QStringList order = m_order;
+        std::sort(order.begin(), order.end(), [&](const QString& a, const QString& b) {
+            return bench::Figures::of(m_times.at(a)).median < bench::Figures::of(m_times.at(b)).median;
+        });
+        for (const QString& step : order)
+            std::printf("  %7.0f  %s\n", bench::Figures::of(m_times.at(step)).median, qPrintable(step));
+    }
+
+private:
+    QStringList m_order;
+    std::map<QString, std::vector<double>> m_times;
+};
 
 // PSS in MiB of a process and all its descendants.
 double pssTreeMiB(qint64 root)
@@ -118,12 +163,28 @@ public:
         return true;
     }
 
-    // Pages of the same paths whose questions answer at once, so the switch measures the shell.
+    // Pages of the same paths whose questions answer at once, so the switch measures the shell;
+    // and the login page without its pause before an automatic login (the demo page lets the
+    // seller read "正在自动登录…" for 300 ms, a wait of the page's own that the bare program has
+    // no counterpart of).
     bool writePages()
     {
         const QString source = m_stage + QStringLiteral("/devservice/pages");
         if (!testsupport::copyTree(source, m_pages.path()))
             return false;
+        QFile login(m_pages.path() + QStringLiteral("/Account/Login.html"));
+        if (!login.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray text = login.readAll();
+        const QByteArray pause = "setTimeout(login, 300);";
+        if (!text.contains(pause)) {
+            std::fprintf(stderr, "the login page no longer pauses with \"%s\": update the bench\n", pause.constData());
+            return false;
+        }
+        text.replace(pause, "setTimeout(login, 0);");
+        login.resize(0);
+        login.write(text);
+        login.close();
         const QByteArray quick = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"></head><body>"
                                  "<p>bench</p><script>window.pmw={ToolbarTop_SelectIndexChanging:function(){return "
                                  "true;}};function showmain(){}</script></body></html>";
@@ -141,8 +202,11 @@ public:
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort); }
 
-    // One start of the shell in a fresh copy of the program folder; fills start-up ms and PSS.
-    bool runShell(double* startMs, double* pssMiB, std::vector<double>* switches, int switchCount)
+    // One start in a fresh copy of the program folder, of the shell alone ("kavrenbox /start") or
+    // of the seller's path ("kavrenup", which checks for an update and starts the shell); fills
+    // start-up ms, PSS, and the time of each traced start-up step since the start.
+    bool runShell(bool throughUpdater, double* startMs, double* pssMiB, Steps* steps, std::vector<double>* switches,
+                  int switchCount)
     {
         QTemporaryDir dir;
         const QString app = dir.filePath(QStringLiteral("app"));
@@ -153,6 +217,7 @@ public:
         const QString trace = dir.filePath(QStringLiteral("trace.log"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KAVREN_TRACE_FILE"), trace);
+        env.insert(QStringLiteral("KAVREN_TRACE_TIMES"), QStringLiteral("1"));
         env.insert(QStringLiteral("KAVREN_BASE_URL"), base());
         env.insert(QStringLiteral("KAVREN_SESSION_PORT"), QString::number(m_sessionPort));
         env.insert(QStringLiteral("HOME"), dir.path());
@@ -163,12 +228,13 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         QProcess shell;
         shell.setProcessEnvironment(env);
-        shell.setProgram(app + QStringLiteral("/kavrenbox"));
-        shell.setArguments({ QStringLiteral("/start") });
+        shell.setProgram(app + (throughUpdater ? QStringLiteral("/kavrenup") : QStringLiteral("/kavrenbox")));
+        shell.setArguments(throughUpdater ? QStringList() : QStringList { QStringLiteral("/start") });
         shell.setStandardOutputFile(QProcess::nullDevice());
         shell.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer started;
         started.start();
+        const qint64 launched = QDateTime::currentMSecsSinceEpoch();
         shell.start();
         const QString page1 = QStringLiteral("page-loaded ") + base() + QStringLiteral("RIRororiva/Index");
         bool ok = testsupport::waitUntil([&] { return readTrace(trace).contains(page1); }, 60000);
@@ -185,13 +251,24 @@ public:
                  },
                  60000);
         QThread::msleep(1500); // let the pages settle as the bare program's do
-        *pssMiB = pssTreeMiB(shell.processId());
+        // The updater has handed over and ended: the shell is the tree to measure.
+        *pssMiB = pssTreeMiB(throughUpdater ? shellPid(app) : shell.processId());
+        if (steps)
+            steps->add(readTrace(trace), launched);
         if (ok && switches && switchCount > 0)
             measureSwitches(trace, switchCount, switches);
         shell.kill();
         shell.waitForFinished(5000);
         QProcess::execute(QStringLiteral("pkill"), { QStringLiteral("-f"), app });
         return ok;
+    }
+
+    static qint64 shellPid(const QString& app)
+    {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), { QStringLiteral("-f"), app + QStringLiteral("/kavrenbox") });
+        pgrep.waitForFinished(5000);
+        return QString::fromUtf8(pgrep.readAllStandardOutput()).split(QLatin1Char('\n')).first().toLongLong();
     }
 
     bool runBare(const QString& bare, double* startMs, double* pssMiB)
@@ -288,13 +365,17 @@ int main(int argc, char** argv)
     if (!bench.writePages() || !bench.startService())
         return 1;
 
-    Stats shellStart, bareStart, shellPss, barePss, switches;
+    Stats shellStart, pathStart, bareStart, shellPss, barePss, switches;
+    Steps shellSteps, pathSteps;
     for (int round = 0; round < rounds; ++round) {
         double ms = 0, pss = 0;
-        if (bench.runShell(&ms, &pss, haveDisplay && round == 0 ? &switches.values : nullptr, switchCount)) {
+        if (bench.runShell(false, &ms, &pss, &shellSteps, haveDisplay && round == 0 ? &switches.values : nullptr,
+                           switchCount)) {
             shellStart.values.push_back(ms);
             shellPss.values.push_back(pss);
         }
+        if (bench.runShell(true, &ms, &pss, &pathSteps, nullptr, 0))
+            pathStart.values.push_back(ms);
         if (bench.runBare(QStringLiteral(KAVREN_BARE_PAGES), &ms, &pss)) {
             bareStart.values.push_back(ms);
             barePss.values.push_back(pss);
@@ -307,10 +388,17 @@ int main(int argc, char** argv)
     std::printf("%d rounds, min / median / max\n", rounds);
     print("shell: start to page 1 loaded", shellStart, "ms");
     print("bare program: start to page 1", bareStart, "ms");
-    std::printf("  -> start-up ratio (medians) %.2f   (goal: at most 3)\n", shellStart.median() / bareStart.median());
+    std::printf("  -> start-up ratio (medians) %.2f   (goal: at most 1.3)\n", shellStart.median() / bareStart.median());
+    if (!pathStart.values.empty()) {
+        print("kavrenup: start to page 1 loaded", pathStart, "ms");
+        std::printf("  -> whole path ratio (medians) %.2f   (goal: at most 1.5)\n",
+                    pathStart.median() / bareStart.median());
+    }
     print("shell: PSS, all pages loaded", shellPss, "MiB");
     print("bare program: PSS", barePss, "MiB");
     std::printf("  -> memory ratio (medians) %.2f   (goal: at most 1.15)\n", shellPss.median() / barePss.median());
+    shellSteps.print("shell alone, step by step");
+    pathSteps.print("kavrenup to page 1, step by step");
     if (!switches.values.empty())
         print("page switch, click to page shown", switches, "ms");
     else
