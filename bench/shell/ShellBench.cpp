@@ -10,6 +10,7 @@
 // Page switch: a click on another page button until the new page is shown, with pages whose
 // leave question answers at once; needs an X server (DISPLAY) and xdotool, else skipped.
 #include "bench/BenchFigures.h"
+#include "bench/ProcessFigures.h"
 #include "tests/support/CopyTree.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
@@ -84,39 +85,6 @@ private:
     QStringList m_order;
     std::map<QString, std::vector<double>> m_times;
 };
-
-// PSS in MiB of a process and all its descendants.
-double pssTreeMiB(qint64 root)
-{
-    QList<qint64> tree { root };
-    for (int i = 0; i < tree.size(); ++i) {
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            bool isPid = false;
-            const qint64 pid = entry.toLongLong(&isPid);
-            if (!isPid || tree.contains(pid))
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray text = stat.readAll();
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toLongLong() == tree.at(i))
-                tree.append(pid);
-        }
-    }
-    double kib = 0;
-    for (qint64 pid : tree) {
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!rollup.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : rollup.readAll().split('\n')) {
-            if (line.startsWith("Pss:"))
-                kib += line.mid(4).trimmed().split(' ').first().toDouble();
-        }
-    }
-    return kib / 1024.0;
-}
 
 QString readTrace(const QString& path)
 {
@@ -252,7 +220,7 @@ public:
                  60000);
         QThread::msleep(1500); // let the pages settle as the bare program's do
         // The updater has handed over and ended: the shell is the tree to measure.
-        *pssMiB = pssTreeMiB(throughUpdater ? shellPid(app) : shell.processId());
+        *pssMiB = bench::ProcessFigures::pssTreeMiB(throughUpdater ? shellPid(app) : shell.processId());
         if (steps)
             steps->add(readTrace(trace), launched);
         if (ok && switches && switchCount > 0)
@@ -294,7 +262,7 @@ public:
             },
             60000);
         QThread::msleep(1500);
-        *pssMiB = pssTreeMiB(process.processId());
+        *pssMiB = bench::ProcessFigures::pssTreeMiB(process.processId());
         process.kill();
         process.waitForFinished(5000);
         return ok && page1;

@@ -85,6 +85,12 @@ QByteArray DevServiceProcess::post(const QString& path, const QByteArray& json) 
     return curl.readAllStandardOutput();
 }
 
+void DevServiceProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 void DevServiceProcess::configure(StagedPrograms& staged) const
 {
     staged.environment().insert(QStringLiteral("KAVREN_BASE_URL"), baseUrl());

@@ -26,6 +26,8 @@ public:
     QByteArray post(const QString& path, const QByteArray& json) const;
     // Points the shell of the staged folder at this service.
     void configure(StagedPrograms& staged) const;
+    // Ends the service at once (SIGKILL), as a crash or a pulled plug would.
+    void kill();
 
 private:
     QProcess m_process;

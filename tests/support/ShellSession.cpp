@@ -40,6 +40,18 @@ ShellSession::~ShellSession()
     }
 }
 
+bool ShellSession::restartService()
+{
+    const QString http = QString::number(m_service->httpPort());
+    const QString session = QString::number(m_service->sessionPort());
+    m_service->kill();
+    m_service.reset();
+    // The later port options win over the free ports the process would otherwise take.
+    m_service = std::make_unique<DevServiceProcess>(
+        m_staged, QStringList { QStringLiteral("--http-port"), http, QStringLiteral("--session-port"), session });
+    return m_service->ok();
+}
+
 bool ShellSession::ok() const
 {
     return m_staged.ok() && m_display.ok() && m_service && m_service->ok();

@@ -38,6 +38,10 @@ public:
     QProcess* shell() const { return m_shell; }
     const QString& window() const { return m_window; }
 
+    // Kills the dev service and starts it again on the same ports (its state starts afresh);
+    // false when the new one did not come up.
+    bool restartService();
+
     // A tray host on the display (trayer): false when there is none to run.
     bool startTray();
 
