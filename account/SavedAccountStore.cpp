@@ -3,9 +3,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/CompactJson.h"
 #include "platform/MemberReader.h"
+#include "platform/PasswordVault.h"
 #include "session/CurrentUser.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <json/json.h>
 
@@ -41,11 +43,33 @@ Json::Value toJson(const SavedAccount& a)
     return o;
 }
 
+bool kept(const SavedAccount& a)
+{
+    return a.isKeepPwd == QLatin1String("1");
+}
+
 } // namespace
 
-SavedAccountStore::SavedAccountStore(QString path)
+SavedAccountStore::SavedAccountStore(QString path, std::shared_ptr<platform::PasswordVault> passwords)
     : m_path(std::move(path))
+    , m_passwords(std::move(passwords))
 {
+}
+
+bool SavedAccountStore::hasKeyring() const
+{
+    return m_passwords && m_passwords->available();
+}
+
+void SavedAccountStore::forget(const QString& account) const
+{
+    const auto known = m_inKeyring.constFind(account);
+    if (known != m_inKeyring.constEnd() && !known->has_value())
+        return;
+    if (m_passwords->remove(account))
+        m_inKeyring.insert(account, std::nullopt);
+    else
+        m_inKeyring.remove(account);
 }
 
 QList<SavedAccount> SavedAccountStore::parse(const QByteArray& fileContent)
@@ -82,6 +106,7 @@ bool SavedAccountStore::isReadable(const QString& path)
 
 void SavedAccountStore::load()
 {
+    m_inKeyring.clear();
     QFile file(m_path);
     // A file beyond the bound is not one we wrote: it reads as malformed, without reading it.
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
@@ -89,6 +114,21 @@ void SavedAccountStore::load()
         return;
     }
     m_accounts = parse(file.read(kMaxFileSize));
+    if (!hasKeyring())
+        return;
+    // A password in the file is the newer one (it was written where there was no keyring); the
+    // others are looked up, once per account.
+    QSet<QString> asked;
+    for (SavedAccount& a : m_accounts) {
+        if (!kept(a) || !a.password.isEmpty())
+            continue;
+        if (!asked.contains(a.account)) {
+            asked.insert(a.account);
+            if (const std::optional<QString> password = m_passwords->lookup(a.account))
+                m_inKeyring.insert(a.account, *password);
+        }
+        a.password = m_inKeyring.value(a.account).value_or(QString());
+    }
 }
 
 QString SavedAccountStore::loginTimeText(const QDateTime& time)
@@ -108,6 +148,9 @@ bool SavedAccountStore::save(const session::CurrentUser& user, const QString& ke
         if (a.account != user.phone)
             out.append(a);
     }
+    // A password no longer kept (or none to keep) leaves the keyring too.
+    if (hasKeyring() && out.first().password.isEmpty())
+        forget(user.phone);
     return write(out);
 }
 
@@ -122,6 +165,8 @@ bool SavedAccountStore::remove(const QString& account)
         if (a.account != account)
             out.append(a);
     }
+    if (hasKeyring())
+        forget(account);
     return write(out);
 }
 
@@ -155,9 +200,37 @@ QList<SavedAccount> SavedAccountStore::withSettings(const QList<SavedAccount>& l
 
 bool SavedAccountStore::write(const QList<SavedAccount>& accounts) const
 {
+    QList<SavedAccount> toFile = accounts;
+    if (hasKeyring()) {
+        // The first record of an account is its newest and decides about its entry; an older one
+        // with another password keeps it in the file.
+        QSet<QString> seen;
+        for (SavedAccount& a : toFile) {
+            const bool newest = !seen.contains(a.account);
+            seen.insert(a.account);
+            if (!kept(a)) {
+                const auto known = m_inKeyring.constFind(a.account);
+                if (newest && known != m_inKeyring.constEnd() && known->has_value())
+                    forget(a.account);
+                continue;
+            }
+            // Empty: the keyring's copy (if any) is the password, left as it is.
+            if (a.password.isEmpty())
+                continue;
+            if (m_inKeyring.value(a.account) == a.password) {
+                a.password.clear();
+                continue;
+            }
+            if (newest && m_passwords->store(a.account, a.password)) {
+                m_inKeyring.insert(a.account, a.password);
+                a.password.clear();
+            }
+        }
+    }
+
     // No accounts: the list is null, as the readers expect of an empty file.
     Json::Value list(Json::nullValue);
-    for (const SavedAccount& a : accounts)
+    for (const SavedAccount& a : toFile)
         list.append(toJson(a));
     Json::Value root(Json::objectValue);
     root["userinfolist"] = list;

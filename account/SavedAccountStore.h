@@ -3,9 +3,16 @@
 #include "account/SavedAccount.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
+namespace platform {
+class PasswordVault;
+}
 namespace session {
 struct CurrentUser;
 }
@@ -17,6 +24,16 @@ namespace account {
 // accounts); writing replaces the file atomically (never through a link) and leaves it readable
 // by the user only, since it may hold passwords. A file that was there but could not be read
 // (oversized, or not a JSON object) is first kept aside as "UserInfo.json.unreadable".
+//
+// Where the desktop has a keyring (the vault given is available), kept passwords live there and
+// the file holds those accounts with an empty "password", every other member as before, so
+// older readers still read it. Without one the file keeps them, as it always did. Moving
+// between the two loses nothing: a password found in the file goes to the keyring at the next
+// write (and stays in the loaded list meanwhile); a kept account without a password in the file
+// gets the keyring's at load; read without a keyring, such an account is listed without its
+// password and its keyring entry is left alone. A password the keyring did not take stays in the
+// file. The keyring is asked once per such account at load and once per changed password at a
+// write; removing an account or no longer keeping its password removes its entry.
 class SavedAccountStore
 {
 public:
@@ -25,7 +42,8 @@ public:
     // runaway file (tens of megabytes) can neither freeze the windows nor take hundreds of MB.
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
-    explicit SavedAccountStore(QString path);
+    // Without a vault the passwords stay in the file.
+    explicit SavedAccountStore(QString path, std::shared_ptr<platform::PasswordVault> passwords = nullptr);
 
     // Reads the file into the loaded list, newest login first.
     void load();
@@ -60,9 +78,16 @@ private:
     bool write(const QList<SavedAccount>& accounts) const;
     // Missing, or a JSON object within the size bound.
     static bool isReadable(const QString& path);
+    bool hasKeyring() const;
+    // Removes the account's keyring entry unless it is known to have none.
+    void forget(const QString& account) const;
 
     QString m_path;
     QList<SavedAccount> m_accounts;
+    std::shared_ptr<platform::PasswordVault> m_passwords;
+    // What the keyring is known to hold per account since the last load (no value: nothing), so
+    // that a write stores only passwords that changed and removes only entries that exist.
+    mutable QHash<QString, std::optional<QString>> m_inKeyring;
 };
 
 } // namespace account

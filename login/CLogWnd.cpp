@@ -37,13 +37,14 @@ const QColor kFrameColour(161, 161, 161);
 
 } // namespace
 
-CLogWnd::CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir, double dpiScale, QWidget* parent)
+CLogWnd::CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir,
+                 std::shared_ptr<platform::PasswordVault> passwords, double dpiScale, QWidget* parent)
     : widgets::SkinnedDialog(parent)
     , m_host(host)
     , m_user(user)
     , m_dataDir(dataDir)
     , m_scale(dpiScale)
-    , m_accounts(dataDir + QStringLiteral("/UserInfo.json"))
+    , m_accounts(dataDir + QStringLiteral("/UserInfo.json"), std::move(passwords))
     , m_settings(dataDir)
 {
 }

@@ -16,6 +16,9 @@ class QSystemTrayIcon;
 namespace browser {
 class ClientHandler;
 }
+namespace platform {
+class PasswordVault;
+}
 namespace session {
 class Connection;
 class ConnectWorker;
@@ -41,8 +44,9 @@ class CLogWnd : public widgets::SkinnedDialog
 public:
     static constexpr const char* kConnectFailedMessage = "连接Kavren工具箱服务失败，请检测网络连接是否正常！";
 
-    CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir, double dpiScale,
-            QWidget* parent = nullptr);
+    // passwords: the desktop's keyring for the saved accounts' passwords.
+    CLogWnd(LoginHost& host, session::CurrentUser& user, const QString& dataDir,
+            std::shared_ptr<platform::PasswordVault> passwords, double dpiScale, QWidget* parent = nullptr);
     ~CLogWnd() override;
 
     // The window's start: saved accounts, cache marker, size, browser with the login page,

@@ -62,9 +62,9 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     , m_tray(std::make_unique<TrayIcon>(*m_os.tray, *m_os.notifications, *m_os.clock))
 {
     const QString dataDir = platform::DataDir::path();
-    m_windows = std::make_unique<ChildWindows>(
-        ChildWindows::Needs { [this]() -> browser::BrowserRuntime& { return browserRuntime(); }, this, m_messages,
-                              &m_pages, m_os.autostart.get(), dataDir, &m_sharedUser, [this] { return m_dpiScale; } });
+    m_windows = std::make_unique<ChildWindows>(ChildWindows::Needs {
+        [this]() -> browser::BrowserRuntime& { return browserRuntime(); }, this, m_messages, &m_pages,
+        m_os.autostart.get(), dataDir, m_os.passwords, &m_sharedUser, [this] { return m_dpiScale; } });
     m_news = std::make_unique<NewsPopups>(NewsPopups::Needs { [this] { return m_sharedUser.get().phone; }, dataDir,
                                                               m_notices.get(), m_os.desktop.get(), m_os.clock.get(),
                                                               [this] { return m_dpiScale; } });
@@ -153,7 +153,7 @@ bool CPelmoraDlg::onInitDialog()
     platform::Trace::event(QStringLiteral("main-size"), QStringLiteral("%1x%2").arg(width()).arg(height()));
 
     // The login window; nothing else starts without a login.
-    m_logWnd = std::make_unique<login::CLogWnd>(*this, m_user, platform::DataDir::path(), m_dpiScale);
+    m_logWnd = std::make_unique<login::CLogWnd>(*this, m_user, platform::DataDir::path(), m_os.passwords, m_dpiScale);
     m_logWnd->onInitDialog();
     m_logWnd->exec();
     // The login page asked to end the main dialog: the application ends here.

@@ -21,12 +21,14 @@ const QColor kTitleColour(235, 255, 255);
 } // namespace
 
 CSystemSetWnd::CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autostart& autostart, QString autostartCommand,
-                             QString dataDir, std::function<User()> currentUser, double scale, QWidget* parent)
+                             QString dataDir, std::shared_ptr<platform::PasswordVault> passwords,
+                             std::function<User()> currentUser, double scale, QWidget* parent)
     : widgets::SkinnedDialog(parent)
     , m_runtime(runtime)
     , m_autostartEntry(autostart)
     , m_command(std::move(autostartCommand))
     , m_dataDir(std::move(dataDir))
+    , m_store(m_dataDir + QStringLiteral("/UserInfo.json"), std::move(passwords))
     , m_currentUser(std::move(currentUser))
     , m_scale(scale)
     , m_close(new widgets::CTraButton(this))
@@ -81,9 +83,8 @@ void CSystemSetWnd::readSwitches()
     const account::UserSettings settings(m_dataDir);
     m_tipCheck = settings.tipCheck() ? QStringLiteral("1") : QStringLiteral("0");
     m_cancelRemind = settings.cancelRemind() ? QStringLiteral("1") : QStringLiteral("0");
-    account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
-    store.load();
-    m_accounts = store.accounts();
+    m_store.load();
+    m_accounts = m_store.accounts();
     if (!m_accounts.isEmpty())
         m_autoLogin = m_accounts.first().isAutoLogin;
 }
@@ -133,8 +134,7 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
         m_autoLogin = autoLogin == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     }
     const User user = m_currentUser ? m_currentUser() : User {};
-    const account::SavedAccountStore store(m_dataDir + QStringLiteral("/UserInfo.json"));
-    store.writeList(
+    m_store.writeList(
         account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password, m_autoLogin, m_keepPassword));
     platform::Trace::event(QStringLiteral("settings-saved"),
                            QStringLiteral("%1,%2,%3,%4").arg(autostart, autoLogin, cancelRemind, tipCheck));

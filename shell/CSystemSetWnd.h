@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/SavedAccount.h"
+#include "account/SavedAccountStore.h"
 #include "browser/ClientHandler.h"
 #include "widgets/SkinnedDialog.h"
 
@@ -10,13 +10,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace browser {
 class BrowserRuntime;
 }
 namespace platform {
 class Autostart;
-}
+class PasswordVault;
+} // namespace platform
 namespace widgets {
 class CTraButton;
 }
@@ -38,8 +40,10 @@ public:
         QString password;
     };
 
+    // passwords: the desktop's keyring for the saved accounts' passwords.
     CSystemSetWnd(browser::BrowserRuntime& runtime, platform::Autostart& autostart, QString autostartCommand,
-                  QString dataDir, std::function<User()> currentUser, double scale, QWidget* parent = nullptr);
+                  QString dataDir, std::shared_ptr<platform::PasswordVault> passwords,
+                  std::function<User()> currentUser, double scale, QWidget* parent = nullptr);
     ~CSystemSetWnd() override;
 
     // Reads the switches, opens the settings page and runs the window; returns when it closed.
@@ -76,6 +80,9 @@ private:
     platform::Autostart& m_autostartEntry;
     QString m_command;
     QString m_dataDir;
+    // Reads and writes "UserInfo.json": the store that looked the passwords up writes them, so
+    // the keyring is asked again only for a password that changed.
+    account::SavedAccountStore m_store;
     std::function<User()> m_currentUser;
     double m_scale;
     QPointer<browser::ClientHandler> m_handler;

@@ -86,6 +86,7 @@ CSystemSetWnd& ChildWindows::settings()
     if (!m_settings) {
         m_settings = std::make_unique<CSystemSetWnd>(
             m_needs.runtime(), *m_needs.autostart, AutostartSuggestion::updaterCommand(), m_needs.dataDir,
+            m_needs.passwords,
             [user = m_needs.user] {
                 const session::CurrentUser current = user->get();
                 return CSystemSetWnd::User { current.phone, current.password };

@@ -19,6 +19,7 @@ class SharedUser;
 namespace platform {
 class Autostart;
 class MessageMap;
+class PasswordVault;
 } // namespace platform
 
 namespace shell {
@@ -42,6 +43,7 @@ public:
         PageBrowsers* pages = nullptr; // the web dialog's close goes to the current page
         platform::Autostart* autostart = nullptr;
         QString dataDir;
+        std::shared_ptr<platform::PasswordVault> passwords; // the saved accounts' keyring
         const session::SharedUser* user = nullptr; // the settings page's account
         std::function<double()> scale;
     };

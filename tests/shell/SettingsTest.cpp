@@ -29,7 +29,7 @@ protected:
             "\"password\":\"kavren456\"}]}\n");
         accounts.close();
         m_window = std::make_unique<shell::CSystemSetWnd>(
-            m_runtime, m_autostart, kCommand, m_dir.path(),
+            m_runtime, m_autostart, kCommand, m_dir.path(), nullptr,
             [] {
                 return shell::CSystemSetWnd::User { QStringLiteral("13800000001"), QStringLiteral("kavren123") };
             },
