@@ -18,11 +18,12 @@ const char* const kPagePaths[]
     = { "RIRororiva/Index", "Course/Index", "Service/Index", "UserCenter", "GoldExchange/Index" };
 } // namespace
 
-ShellSession::ShellSession()
+ShellSession::ShellSession(const QStringList& serviceArguments)
+    : m_serviceArguments(serviceArguments)
 {
     if (!m_staged.ok() || !m_display.ok())
         return;
-    m_service = std::make_unique<DevServiceProcess>(m_staged);
+    m_service = std::make_unique<DevServiceProcess>(m_staged, m_serviceArguments);
     if (!m_service->ok())
         return;
     m_service->configure(m_staged);
@@ -48,7 +49,9 @@ bool ShellSession::restartService()
     m_service.reset();
     // The later port options win over the free ports the process would otherwise take.
     m_service = std::make_unique<DevServiceProcess>(
-        m_staged, QStringList { QStringLiteral("--http-port"), http, QStringLiteral("--session-port"), session });
+        m_staged,
+        m_serviceArguments
+            + QStringList { QStringLiteral("--http-port"), http, QStringLiteral("--session-port"), session });
     return m_service->ok();
 }
 

@@ -26,7 +26,8 @@ public:
     // and no modal question stands in front of the pages. False when a file cannot be written.
     static bool writeAutoLoginFiles(const QString& folder);
 
-    ShellSession();
+    // The dev service gets these arguments too (a catalogue or files folder of the test's own).
+    explicit ShellSession(const QStringList& serviceArguments = {});
     ~ShellSession();
 
     // Everything is in place (staged programs, display, dev service).
@@ -77,6 +78,7 @@ private:
     // Waits for the shell to show that menu (after the trace mark from), then picks the item.
     bool chooseFromMenu(const char* menu, std::size_t from, int position);
 
+    QStringList m_serviceArguments;
     StagedPrograms m_staged;
     VirtualDisplay m_display;
     std::unique_ptr<DevServiceProcess> m_service;
