@@ -2,6 +2,7 @@
 
 #include "assets/Artwork.h"
 #include "platform/LastChance.h"
+#include "platform/LatencyProbe.h"
 #include "platform/Process.h"
 #include "platform/gui/DpiScale.h"
 #include "platform/gui/GuardedApplication.h"
@@ -33,6 +34,7 @@ int CPelmoraApp::run(int argc, char** argv, const std::function<void()>& started
     app.setWindowIcon(QIcon(assets::Artwork::path(128)));
     if (started)
         started();
+    platform::LatencyProbe::startFromEnvironment(&app);
     CPelmoraApp shell;
     return shell.initInstance();
 }
