@@ -36,8 +36,8 @@ public:
     // Any thread sets it to stop the running call; the call returns within about 0.1 s.
     // DownloadFile reads it and never clears it: the owner clears it before the next call.
     std::atomic<bool> cancelRequested { false };
-    // -1 after a cancel; otherwise the libcurl error code of the failure, or the HTTP status
-    // of a refused request; 0 when the call did not fail.
+    // -1 after a cancel, kOutOfSpaceError when the disk was full; otherwise the libcurl error
+    // code of the failure, or the HTTP status of a refused request; 0 when the call did not fail.
     std::atomic<int> lastError { 0 };
     // Set when the body has been read to its end.
     std::atomic<bool> finished { false };

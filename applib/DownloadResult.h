@@ -10,4 +10,8 @@ enum class DownloadResult {
     Completed = 2, // the whole body is in the file and no trailer follows it
 };
 
+// The download's lastError when it stopped because the local file system had no room left:
+// calling again is pointless until space is freed, and then it resumes.
+constexpr int kOutOfSpaceError = -2;
+
 } // namespace applib

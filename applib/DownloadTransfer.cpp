@@ -266,6 +266,9 @@ DownloadResult DownloadTransfer::finish(int curlCode)
         return stopped(CURLE_RANGE_ERROR);
     case Stop::FileError:
         suspend();
+        // A full disk stays full: the caller hears of it at once instead of retrying blindly.
+        if (m_file->outOfSpace())
+            return stopped(kOutOfSpaceError);
         return failed(CURLE_WRITE_ERROR);
     case Stop::HeadTimeout:
     case Stop::Stalled:

@@ -84,6 +84,9 @@ QString DownloadWorker::install(AppDownloadTask& task, const AppEntry& entry) co
     if (result != DownloadResult::Completed) {
         platform::Trace::event(QStringLiteral("applib-download-stopped"),
                                task.id() + QLatin1Char(' ') + QString::number(task.download.lastError.load()));
+        // What came is kept with its trailer: once space is freed, the next install resumes.
+        if (task.download.lastError.load() == kOutOfSpaceError)
+            return AppPageCalls::errorMsg(QStringLiteral("磁盘空间不足，下载已停止，请清理磁盘后重新安装"));
         return {};
     }
 

@@ -99,8 +99,11 @@ bool PartialFile::writeAll(const char* data, qint64 size, qint64 offset)
         const qint64 done = m_writer(m_fd, data, size, offset);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            // A regular file that takes no byte has no room for it.
+            m_outOfSpace = done == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
             return false;
+        }
         data += done;
         size -= done;
         offset += done;

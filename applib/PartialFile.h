@@ -96,6 +96,9 @@ public:
     bool restart();
     // Writes what is buffered and cuts off the trailer: the file holds exactly the payload.
     bool complete();
+    // Whether a write failed because the file system has no room left (full, over quota, or
+    // over the process's file size limit): a condition that waiting does not end.
+    bool outOfSpace() const { return m_outOfSpace; }
     // Closes and deletes the file, for a download that can never complete.
     bool discard();
 
@@ -120,6 +123,7 @@ private:
     DownloadTrailer m_trailer;
     Writer m_writer;
     int m_fd = -1;
+    bool m_outOfSpace = false;
     // Payload bytes in the file, in front of its trailer when m_hasTrailer.
     qint64 m_written = 0;
     bool m_hasTrailer = false;

@@ -9,16 +9,19 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -192,6 +195,55 @@ TEST_P(DownloadForms, CancelWhileReadingStopsWithTrailer)
     EXPECT_EQ(FileService::readFile(local), content);
     const std::string resumedAt = trailer.canResume() ? "bytes=" + std::to_string(payload) + "-" : "bytes=0-";
     EXPECT_EQ(m_service.ranges("a.bin"), (std::vector<std::string> { "bytes=0-", resumedAt }));
+}
+
+// The process's file size limit stands in for a full disk: writes past it fail with EFBIG,
+// exactly where a full file system fails them with ENOSPC.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+TEST_P(DownloadForms, AFullDiskStopsTheDownloadAtOnceAndTheNextCallResumesOnceThereIsRoom)
+{
+    const Form form = GetParam().form;
+    const std::string content = m_service.makeFile("a.bin", 3 * 1024 * 1024);
+    const QString local = m_service.localPath("a.bin");
+    DownloadResult full = DownloadResult::Completed;
+    const auto started = Clock::now();
+    {
+        const FileSizeLimit limit(1536 * 1024);
+        full = fetch(m_download, form, m_service.url("a.bin"), local);
+    }
+    EXPECT_EQ(full, DownloadResult::Stopped) << "no retrying while the disk is full";
+    EXPECT_EQ(m_download.lastError.load(), applib::kOutOfSpaceError);
+    EXPECT_LT(secondsSince(started), 5.0);
+    EXPECT_LE(QFileInfo(local).size(), 1536 * 1024);
+
+    EXPECT_EQ(fetch(m_download, form, m_service.url("a.bin"), local), DownloadResult::Completed);
+    EXPECT_EQ(FileService::readFile(local), content) << "what was written before the disk filled up is whole";
+    const std::vector<std::string> ranges = m_service.ranges("a.bin");
+    ASSERT_EQ(ranges.size(), 2u);
+    if (trailerOf(form).canResume()) {
+        EXPECT_NE(ranges.at(1), "bytes=0-") << "the second call resumes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadForms,

@@ -1,0 +1,158 @@
+// A long logged-in run (default 30 minutes): the dev service pushes a news message every 10 s,
+// the catalogue page calls the bridge every 100 ms, and an app is reinstalled (its folder
+// removed, the app installed again) every minute. Measured on the shell and its browser
+// processes: memory (PSS) early in the run against the end, threads and open descriptors, and
+// the CPU the shell uses between the events, then once everything has stopped.
+// Checks: PSS grows by at most 5 %, threads and descriptors come back to their level, and the
+// shell is idle (below 1 % of a core) once nothing happens.
+//   kavren_robust_soak [--minutes N]   (needs the stage, under xvfb-run)
+#include "bench/BenchFigures.h"
+#include "bench/ProcessFigures.h"
+#include "tests/support/ShellSession.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kCatalogue = QStringLiteral("RIRororiva/Index");
+
+struct Level
+{
+    double pssMiB = 0;
+    int threads = 0;
+    int descriptors = 0;
+};
+
+// The shell's level: PSS of the whole tree, the shell's own threads and descriptors (the lowest
+// of a few samples, so that a short-lived thread is not counted).
+Level level(qint64 shell)
+{
+    Level out { 0, 1 << 30, 1 << 30 };
+    std::vector<double> pss;
+    for (int i = 0; i < 3; ++i) {
+        pss.push_back(bench::ProcessFigures::pssTreeMiB(shell));
+        out.threads = std::min(out.threads, bench::ProcessFigures::threads(shell));
+        out.descriptors = std::min(out.descriptors, bench::ProcessFigures::descriptors(shell));
+        QThread::msleep(1000);
+    }
+    out.pssMiB = bench::Figures::of(pss).median;
+    return out;
+}
+
+// The share of one core the shell's tree used over `ms`.
+double cpuShare(qint64 shell, int ms)
+{
+    const double before = bench::ProcessFigures::cpuSeconds(shell);
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return (bench::ProcessFigures::cpuSeconds(shell) - before) / (ms / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int minutes = 30;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--minutes"))
+            minutes = std::max(2, args.at(i + 1).toInt());
+    }
+
+    testsupport::ShellSession session;
+    if (!session.ok()) {
+        std::fprintf(stderr, "no stage, display or dev service (run ctest -R stage_install first)\n");
+        return 1;
+    }
+    std::string why;
+    if (!session.startLoggedIn(1, true, &why)) {
+        std::fprintf(stderr, "the shell did not log in: %s\n", why.c_str());
+        return 1;
+    }
+    const qint64 shell = session.shell()->processId();
+    const auto press = [&](const QString& text) {
+        const QString script = QStringLiteral("(function () { var b = Array.prototype.slice.call("
+                                              "document.querySelectorAll('#app-12 .actions button')).filter("
+                                              "function (x) { return x.textContent === '%1'; })[0]; "
+                                              "if (!b) throw new Error('no button'); b.click(); })()")
+                                   .arg(text);
+        return testsupport::waitUntil([&] { return session.runIn(kCatalogue, script); }, 15000);
+    };
+    // The first install, so that every later minute reinstalls; then the page's steady calls.
+    if (!press(QStringLiteral("安装"))
+        || session.staged().trace().waitFor({ "catalogue-call", "uploadSuccess('12')" }, 60000).empty()) {
+        std::fprintf(stderr, "the first install did not complete\n");
+        return 1;
+    }
+    if (!session.runIn(kCatalogue,
+                       QStringLiteral("window.__soak = setInterval(function () { "
+                                      "pm.GetMacAddressInfo(); }, 100), true"))) {
+        std::fprintf(stderr, "the page did not start its calls\n");
+        return 1;
+    }
+    // The first minute warms the caches up; the level is taken after it.
+    QThread::msleep(30000);
+    const Level start = level(shell);
+
+    QElapsedTimer clock;
+    clock.start();
+    int pushes = 0, reinstalls = 0, reinstallFailures = 0;
+    std::vector<double> quietCpu;
+    qint64 nextInstall = 60000;
+    const qint64 end = qint64(minutes) * 60000;
+    while (clock.elapsed() < end && session.shell()->state() == QProcess::Running) {
+        ++pushes;
+        session.service().post(QStringLiteral("control/session/push"),
+                               QStringLiteral("{\"phone\":\"13800000001\",\"messages\":[{\"Id\":%1,\"Title\":"
+                                              "\"快报 %1\",\"Content\":\"长时间运行的第 %1 条消息。\"}]}")
+                                   .arg(5000 + pushes)
+                                   .toUtf8());
+        if (clock.elapsed() >= nextInstall) {
+            nextInstall += 60000;
+            const std::size_t from = session.mark();
+            ++reinstalls;
+            if (!press(QStringLiteral("重新安装"))
+                || session.staged().trace().waitFor({ "catalogue-call", "uploadSuccess('12')" }, 30000, from).empty())
+                ++reinstallFailures;
+        }
+        // Between the events: from 3 s after the push to the next one (the page's calls go on).
+        const qint64 next = qint64(pushes) * 10000;
+        QThread::msleep(3000);
+        const qint64 quiet = next - clock.elapsed() - 200;
+        if (quiet > 1000)
+            quietCpu.push_back(cpuShare(shell, static_cast<int>(quiet)) * 100.0);
+        while (clock.elapsed() < next)
+            QThread::msleep(20);
+    }
+    const bool alive = session.shell()->state() == QProcess::Running;
+    // Everything stops: the page's calls, the pushes, the installs. Then the level and the idle
+    // shell.
+    session.runIn(kCatalogue, QStringLiteral("clearInterval(window.__soak), true"));
+    QThread::msleep(20000);
+    const Level after = alive ? level(shell) : Level {};
+    const double idleCpu = alive ? cpuShare(shell, 30000) * 100.0 : 0;
+    const bench::Figures quiet = bench::Figures::of(quietCpu);
+
+    std::printf("soak                            %d min, %d news pushes, %d reinstalls (%d failed)\n", minutes, pushes,
+                reinstalls, reinstallFailures);
+    std::printf("shell alive at the end          %s\n", alive ? "yes" : "NO");
+    std::printf("PSS (shell and browsers)        %.1f MiB -> %.1f MiB (%+.1f %%)\n", start.pssMiB, after.pssMiB,
+                start.pssMiB > 0 ? (after.pssMiB / start.pssMiB - 1) * 100 : 0.0);
+    std::printf("threads                         %d -> %d\n", start.threads, after.threads);
+    std::printf("descriptors                     %d -> %d\n", start.descriptors, after.descriptors);
+    std::printf("CPU between events (%% of core) %.2f / %.2f / %.2f (min / median / max, page calls on)\n", quiet.min,
+                quiet.median, quiet.max);
+    std::printf("CPU at rest (%% of a core)       %.2f\n", idleCpu);
+    const bool ok = alive && reinstallFailures == 0 && after.pssMiB <= start.pssMiB * 1.05
+        && after.threads <= start.threads && after.descriptors <= start.descriptors && idleCpu < 1.0;
+    std::printf("%s\n", ok ? "passed" : "FAILED");
+    return ok ? 0 : 1;
+}
