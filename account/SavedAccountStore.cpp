@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace account {
@@ -26,9 +28,10 @@ QString textMember(const Json::Value& object, const char* name)
 
 double timeValue(const QString& loginTime)
 {
+    // Qt reads "nan" and "inf" as numbers: they would break the order of the sort.
     bool ok = false;
     const double value = loginTime.toDouble(&ok);
-    return ok ? value : 0.0;
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 Json::Value toJson(const SavedAccount& a)

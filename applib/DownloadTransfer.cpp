@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <limits>
 #include <thread>
 
 namespace applib {
@@ -316,7 +317,10 @@ bool DownloadTransfer::startBody()
     const qint64 start = status == 200 ? 0 : offset;
     qint64 total = 0;
     if (m_head.contentLength() >= 0) {
-        total = start + m_head.contentLength();
+        // A length no file can have (added to the offset it would overflow) is too large like
+        // any other beyond the cap.
+        total = m_head.contentLength() > std::numeric_limits<qint64>::max() - start ? std::numeric_limits<qint64>::max()
+                                                                                    : start + m_head.contentLength();
         m_fileEnd = total;
         // A server may answer a range with less than the rest of the file; the whole size
         // is then in Content-Range.

@@ -29,6 +29,19 @@ int JsonReader::nestingDepth(const char* begin, const char* end, int limit)
         case '"':
             inString = true;
             break;
+        case '/':
+            // The parser reads comments; a quote or bracket inside one is no token, so it is
+            // skipped as the parser skips it ("/*" to "*/", "//" to the line's end).
+            if (p + 1 < end && p[1] == '*') {
+                const char* close = p + 2;
+                while (close + 1 < end && !(close[0] == '*' && close[1] == '/'))
+                    ++close;
+                p = close + 1 < end ? close + 1 : end - 1;
+            } else if (p + 1 < end && p[1] == '/') {
+                while (p + 1 < end && p[1] != '\n' && p[1] != '\r')
+                    ++p;
+            }
+            break;
         case '[':
         case '{':
             if (++depth > deepest) {

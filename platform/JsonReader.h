@@ -30,8 +30,8 @@ public:
     static bool parse(const QByteArray& text, Json::Value* root, Extent extent = Extent::WholeText);
     static bool parse(const std::string& text, Json::Value* root, Extent extent = Extent::WholeText);
 
-    // The deepest nesting of arrays and objects in the text (strings are skipped), counting up
-    // to limit + 1 at most.
+    // The deepest nesting of arrays and objects in the text (strings and comments are skipped,
+    // as the parser reads them), counting up to limit + 1 at most.
     static int nestingDepth(const char* begin, const char* end, int limit = kMaxDepth);
 };
 

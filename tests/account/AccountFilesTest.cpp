@@ -99,12 +99,16 @@ TEST_F(SavedAccountsTest, OnlyTheCurrentAccountIsDeduplicated)
 
 TEST_F(SavedAccountsTest, NonDigitTimesLoadAndSortAfterRealTimes)
 {
-    writeContent("{\"userinfolist\":[{\"account\":\"x\",\"LoginTime\":\"abc\"},{\"account\":\"y\",\"LoginTime\":\"\"},"
+    // "nan" and "inf" read as numbers to Qt; they must not break the order of the others.
+    writeContent("{\"userinfolist\":[{\"account\":\"old\",\"LoginTime\":\"20250101000000\"},"
+                 "{\"account\":\"x\",\"LoginTime\":\"abc\"},{\"account\":\"n\",\"LoginTime\":\"nan\"},"
+                 "{\"account\":\"y\",\"LoginTime\":\"\"},{\"account\":\"i\",\"LoginTime\":\"inf\"},"
                  "{\"account\":\"z\",\"LoginTime\":\"20260101000000\"}]}");
     SavedAccountStore store(path());
     store.load();
-    ASSERT_EQ(store.accounts().size(), 3);
-    EXPECT_EQ(store.accounts().first().account, QStringLiteral("z"));
+    ASSERT_EQ(store.accounts().size(), 6);
+    EXPECT_EQ(store.accounts().at(0).account, QStringLiteral("z"));
+    EXPECT_EQ(store.accounts().at(1).account, QStringLiteral("old"));
 }
 
 TEST_F(SavedAccountsTest, RemovingAnUnknownAccountRewritesUnchanged)

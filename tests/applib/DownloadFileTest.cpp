@@ -9,19 +9,16 @@
 #include <httplib.h>
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -195,55 +192,6 @@ TEST_P(DownloadForms, CancelWhileReadingStopsWithTrailer)
     EXPECT_EQ(FileService::readFile(local), content);
     const std::string resumedAt = trailer.canResume() ? "bytes=" + std::to_string(payload) + "-" : "bytes=0-";
     EXPECT_EQ(m_service.ranges("a.bin"), (std::vector<std::string> { "bytes=0-", resumedAt }));
-}
-
-// The process's file size limit stands in for a full disk: writes past it fail with EFBIG,
-// exactly where a full file system fails them with ENOSPC.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved {};
-    void (*m_savedHandler)(int) = nullptr;
-};
-
-TEST_P(DownloadForms, AFullDiskStopsTheDownloadAtOnceAndTheNextCallResumesOnceThereIsRoom)
-{
-    const Form form = GetParam().form;
-    const std::string content = m_service.makeFile("a.bin", 3 * 1024 * 1024);
-    const QString local = m_service.localPath("a.bin");
-    DownloadResult full = DownloadResult::Completed;
-    const auto started = Clock::now();
-    {
-        const FileSizeLimit limit(1536 * 1024);
-        full = fetch(m_download, form, m_service.url("a.bin"), local);
-    }
-    EXPECT_EQ(full, DownloadResult::Stopped) << "no retrying while the disk is full";
-    EXPECT_EQ(m_download.lastError.load(), applib::kOutOfSpaceError);
-    EXPECT_LT(secondsSince(started), 5.0);
-    EXPECT_LE(QFileInfo(local).size(), 1536 * 1024);
-
-    EXPECT_EQ(fetch(m_download, form, m_service.url("a.bin"), local), DownloadResult::Completed);
-    EXPECT_EQ(FileService::readFile(local), content) << "what was written before the disk filled up is whole";
-    const std::vector<std::string> ranges = m_service.ranges("a.bin");
-    ASSERT_EQ(ranges.size(), 2u);
-    if (trailerOf(form).canResume()) {
-        EXPECT_NE(ranges.at(1), "bytes=0-") << "the second call resumes";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadForms,
@@ -719,6 +667,34 @@ TEST_F(DownloadTest, PartialAnswerAtAnotherOffsetIsRefused)
     EXPECT_EQ(FileService::readFile(local), before);
     server.stop();
     listener.join();
+}
+
+// A Content-Length no file can have, on the answer to a resumed download (added to the offset it
+// would overflow): too large, and the partial file stays as it was.
+TEST_F(DownloadTest, ALengthNoFileCanHaveIsTooLargeWhenResuming)
+{
+    testsupport::BareListener listener;
+    std::thread server([&listener] {
+        const int fd = listener.acceptOne(5000);
+        if (fd < 0)
+            return;
+        testsupport::BareListener::readSome(fd, 500);
+        const std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 50-99/100\r\n"
+                                   "Content-Length: 9223372036854775807\r\n\r\n"
+            + std::string(50, 'b');
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+    });
+
+    const QString local = m_service.localPath("a.bin");
+    const std::string before = std::string(50, 'a') + trailerBytes(trailerOf(Form::ShellKey), 50);
+    FileService::writeFile(local, before);
+    EXPECT_EQ(
+        fetch(m_download, Form::ShellKey, QStringLiteral("http://127.0.0.1:%1/a.bin").arg(listener.port()), local),
+        DownloadResult::Stopped);
+    EXPECT_EQ(m_download.lastError.load(), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_EQ(FileService::readFile(local), before);
+    server.join();
 }
 
 TEST_F(DownloadTest, RedirectIsFollowedWithTheRange)

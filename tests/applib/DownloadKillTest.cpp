@@ -2,6 +2,7 @@
 // each of its writes in turn. Every later call resumes from the right bytes, never before what
 // the file's last finished trailer recorded, and the download ends with the served bytes. A
 // write that fails part-way still leaves a file that resumes.
+#include "applib/DownloadResult.h"
 #include "applib/DownloadTrailer.h"
 #include "tests/applib/FileService.h"
 #include "tests/support/ChildProcess.h"
@@ -255,7 +256,7 @@ pid_t startProbeWithFileLimit(const std::string& url, const std::string& path, r
     ::_exit(127);
 }
 
-TEST(DownloadWriteFailure, LeavesAFileThatResumes)
+TEST(DownloadWriteFailure, AFullDiskStopsTheCallAndLeavesAFileThatResumes)
 {
     FileService service;
     ASSERT_TRUE(service.ok());
@@ -266,15 +267,17 @@ TEST(DownloadWriteFailure, LeavesAFileThatResumes)
     const QString local = service.localPath("a.bin");
 
     const std::string reportPath = service.root() + "/report.txt";
+    // The limit stands in for a full disk: the call stops at once instead of retrying.
     EXPECT_EQ(testsupport::waitForExit(startProbeWithFileLimit(url, local.toStdString(), 700000, reportPath)),
-              1); // Failed
+              0); // Stopped
     const std::string partial = FileService::readFile(local);
     ASSERT_GT(partial.size(), 40u);
     const size_t payload = partial.size() - 40;
     EXPECT_GT(payload, 0u);
-    // Result, lastError (a write error), received (what the file holds), total.
+    // Result, lastError (out of space), received (what the file holds), total.
     EXPECT_EQ(FileService::readFile(QString::fromStdString(reportPath)),
-              "1 23 " + std::to_string(payload) + " " + std::to_string(content.size()) + "\n");
+              "0 " + std::to_string(applib::kOutOfSpaceError) + " " + std::to_string(payload) + " "
+                  + std::to_string(content.size()) + "\n");
     EXPECT_LE(partial.size(), 700000u);
     EXPECT_EQ(partial.substr(0, payload), content.substr(0, payload));
     EXPECT_EQ(partial.substr(payload, 19), std::string("MyFileDownLoadInfo", 19));

@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase { "unclosed", QByteArray(100000, '['), false },
                       // Brackets inside strings are text, not nesting.
                       DepthCase { "bracketsInAString", "{\"a\":\"" + QByteArray(5000, '[') + "\\\"\"}", true },
+                      // The parser reads comments: a quote in one starts no string, so what
+                      // follows it is nesting all the same; brackets in one are no nesting.
+                      DepthCase { "quoteInABlockComment", "/* \" */" + nested(JsonReader::kMaxDepth + 1), false },
+                      DepthCase { "quoteInALineComment", "// \"\n" + nested(JsonReader::kMaxDepth + 1), false },
+                      DepthCase { "commentsAtTheBound", "// \"\r/* \" */" + nested(JsonReader::kMaxDepth) + "//\"",
+                                  true },
+                      DepthCase { "bracketsInAComment", "/* " + QByteArray(5000, '[') + " */ [1] // [[\n", true },
                       DepthCase { "command", "{\"CommandType\":4,\"MessageList\":[{\"Id\":1}]}\n", true }),
     [](const ::testing::TestParamInfo<DepthCase>& row) { return std::string(row.param.name); });
 
