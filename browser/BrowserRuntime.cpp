@@ -1,15 +1,13 @@
 #include "browser/BrowserRuntime.h"
 
+#include "browser/BridgeCall.h"
 #include "browser/ClientApp.h"
-#include "platform/JsonReader.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
 
 #include <QScopeGuard>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-
-#include <json/value.h>
 
 namespace browser {
 
@@ -48,22 +46,12 @@ QString BrowserRuntime::handleBridgeCall(const QUrl& securityOrigin, const QStri
         platform::Trace::event(QStringLiteral("bridge-refused"), securityOrigin.toString());
         return BridgeAnswer::undefined(false).toTagged();
     }
-    Json::Value call;
-    if (!platform::JsonReader::parse(body.toUtf8(), &call) || !call.isObject())
+    BridgeCall call;
+    if (!BridgeCall::decode(body, &call))
         return BridgeAnswer::undefined(false).toTagged();
-    const Json::Value& nameValue = call["n"];
-    const QString name = nameValue.isString() ? QString::fromStdString(nameValue.asString()) : QString();
-    if (name.isEmpty())
-        return BridgeAnswer::undefined(false).toTagged();
-    ScriptArgs args;
-    const Json::Value& tagged = call["a"];
     ++m_callsInProgress;
     const auto callEnded = qScopeGuard([this] { --m_callsInProgress; });
-    if (tagged.isArray()) {
-        for (const Json::Value& value : tagged)
-            args.append(ScriptValue::fromTagged(value));
-    }
-    return m_dispatcher.execute(name, args).toTagged();
+    return m_dispatcher.execute(call.name, call.args).toTagged();
 }
 
 } // namespace browser

@@ -14,6 +14,7 @@ packages=(
   openssl clang-format libglib2.0-bin python3 python3-pyatspi at-spi2-core
   mutter weston xwayland qt6-wayland dbus-daemon
   dpkg-dev lintian desktop-file-utils appstream
+  clang libclang-rt-14-dev
   libsecret-1-dev gnome-keyring
 )
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' format, builds with warnings as errors and runs
-# every test; then builds the tests that do not start the browser engine with AddressSanitizer
-# + UBSan and runs them again, and the tests with worker threads once more under
-# ThreadSanitizer.
+# every test; then builds the tests that do not start the browser engine with clang,
+# AddressSanitizer + UBSan and runs them again, fuzzes every reader of outside input for a few
+# seconds, and runs the tests with worker threads once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,12 +27,17 @@ stage_done "build"
 (cd build && ctest --output-on-failure -j"$jobs")
 stage_done "tests"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKAVREN_SANITIZE=ON \
-  -DKAVREN_WERROR=ON -DKAVREN_BUILD_BROWSER=OFF
-cmake --build build-asan -j"$jobs"
+# clang, so that the same build also gives the fuzz targets (libFuzzer): every library carries
+# the fuzzer's coverage hooks, which the ordinary tests of this build ignore.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DKAVREN_SANITIZE=ON -DKAVREN_FUZZ=ON -DKAVREN_WERROR=ON -DKAVREN_BUILD_BROWSER=OFF
+cmake --build build-fuzz -j"$jobs"
 stage_done "sanitizer build"
-(cd build-asan && ctest --output-on-failure -j"$jobs" -L nobrowser)
+(cd build-fuzz && ctest --output-on-failure -j"$jobs" -L nobrowser -LE fuzz)
 stage_done "sanitizer tests"
+# Each reader of outside input fuzzed for a few seconds from its seed corpus (fuzz/corpus/).
+(cd build-fuzz && KAVREN_FUZZ_SECONDS="${KAVREN_FUZZ_SECONDS:-5}" ctest --output-on-failure -j"$jobs" -L fuzz)
+stage_done "fuzzing"
 
 # Full debug information here: the checker's suppressions name headers whose code is inlined.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREN_TSAN=ON -DKAVREN_WERROR=ON \

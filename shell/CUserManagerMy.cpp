@@ -3,14 +3,15 @@
 #include "browser/PageCalls.h"
 #include "platform/Clock.h"
 #include "platform/DesktopOpener.h"
-#include "platform/MemberReader.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Trace.h"
 #include "platform/gui/DpiScale.h"
+#include "session/ReadResult.h"
 #include "session/SharedUser.h"
 #include "shell/HeadImage.h"
 #include "shell/PageNavigation.h"
 #include "shell/PageViews.h"
+#include "shell/UserPanelTexts.h"
 #include "widgets/CMyCursorStatic.h"
 #include "widgets/CTraButton.h"
 #include "widgets/LoadPngImage.h"
@@ -20,8 +21,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUrl>
-
-#include <json/value.h>
 
 namespace shell {
 
@@ -150,43 +149,8 @@ void CUserManagerMy::SetCoins(const QString& coins)
 
 void CUserManagerMy::RefreshUserInfo(const QString& json)
 {
-    Json::Value root;
-    if (platform::MemberReader::parse(json.toUtf8(), &root)) {
-        // userInfo.Data; a userInfo of another type stands in for it, so that every read fails.
-        const Json::Value info = root.get("userInfo", Json::Value());
-        const Json::Value data = info.isObject() ? info.get("Data", Json::Value()) : info;
-        const platform::MemberReader reader(data);
-        // A member of the wrong type is left out; the others still count.
-        bool whole = true;
-        const auto read = [&whole](bool ok) {
-            whole = whole && ok;
-            return ok;
-        };
-        m_needs.user->modify([&](session::CurrentUser& user) {
-            QString text;
-            int number = 0;
-            bool flag = false;
-            if (read(reader.readText("HeadImageUrl", &text)))
-                user.headImageUrl = text;
-            if (read(reader.readText("Coins", &text)))
-                user.coins = text;
-            read(reader.readBool("IsVip", &flag));
-            if (read(reader.readInt("VipLevel", &number)))
-                user.vipLevel = QString::number(number);
-            Json::Value classes;
-            if (read(reader.readArray("ClassInfo", &classes))) {
-                for (const Json::Value& element : classes) {
-                    const platform::MemberReader item(element);
-                    int id = 0;
-                    bool joined = false;
-                    if (read(item.readInt("ClassId", &id) && item.readBool("HasJoined", &joined)))
-                        user.setClass(id, joined);
-                }
-            }
-        });
-        if (!whole)
-            platform::Trace::event(QStringLiteral("user-info-bad-member"));
-    }
+    if (UserPanelTexts::readUserInfo(json.toUtf8(), *m_needs.user) == session::ReadResult::BadMember)
+        platform::Trace::event(QStringLiteral("user-info-bad-member"));
     showBadgeOfLevelText();
     m_coins->setText(m_needs.user->get().coins);
     platform::Trace::event(QStringLiteral("user-info"), m_coins->text());
@@ -194,13 +158,12 @@ void CUserManagerMy::RefreshUserInfo(const QString& json)
 
 void CUserManagerMy::SetLevelAndScore(const QString& json)
 {
-    Json::Value root;
-    if (!platform::MemberReader::parse(json.toUtf8(), &root))
-        return;
-    const platform::MemberReader reader(root);
     int level = 0;
     int score = 0;
-    if (!reader.readInt("VipLevel", &level) || !reader.readInt("Score", &score)) {
+    const session::ReadResult result = UserPanelTexts::readTopData(json.toUtf8(), &level, &score);
+    if (result == session::ReadResult::NotJson)
+        return;
+    if (result == session::ReadResult::BadMember) {
         platform::Trace::event(QStringLiteral("user-info-bad-member"), QStringLiteral("top-data"));
         return;
     }

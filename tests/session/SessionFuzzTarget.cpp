@@ -1,7 +1,7 @@
-// Fuzz target for everything that reads bytes from the network: the frame reader, the JSON
-// parse and the member readers of every command. Built as a libFuzzer program with clang, and
-// run over seeded random inputs by session_tests everywhere. Both check the same invariants
-// (checkSessionInput); the fuzzer stops on the first input that breaks one.
+// Everything that reads bytes from the network: the frame reader, the JSON parse and the member
+// readers of every command, run over seeded random inputs by session_tests everywhere. The
+// libFuzzer programs of a KAVREN_FUZZ build (fuzz/fuzz_session_frames, fuzz_session_commands)
+// check the same readers coverage-guided.
 #include "tests/session/SessionFuzzTarget.h"
 
 #include "platform/MemberReader.h"
@@ -103,12 +103,4 @@ bool checkSessionInput(const std::uint8_t* data, std::size_t size, std::string* 
     if (platform::MemberReader::parse(whole, &command))
         readAsEveryCommand(whole);
     return true;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    std::string failure;
-    if (!checkSessionInput(data, size, &failure))
-        __builtin_trap();
-    return 0;
 }
