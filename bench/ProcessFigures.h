@@ -54,20 +54,26 @@ struct ProcessFigures
         return out;
     }
 
+    // Proportional set size in MiB of one process.
+    static double pssMiB(qint64 pid)
+    {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+        return 0;
+    }
+
     // Proportional set size in MiB of the process and all its descendants.
     static double pssTreeMiB(qint64 root)
     {
-        double kib = 0;
-        for (qint64 pid : tree(root)) {
-            QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-            if (!rollup.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : rollup.readAll().split('\n')) {
-                if (line.startsWith("Pss:"))
-                    kib += line.mid(4).trimmed().split(' ').first().toDouble();
-            }
-        }
-        return kib / 1024.0;
+        double mib = 0;
+        for (qint64 pid : tree(root))
+            mib += pssMiB(pid);
+        return mib;
     }
 
     // CPU time (user + system) in seconds used so far by the process and its descendants.

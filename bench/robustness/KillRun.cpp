@@ -164,11 +164,15 @@ public:
         return !m_session.staged().trace().waitFor({ "page-loaded", kCatalogue.toStdString() }, 60000, m_mark).empty();
     }
 
-    // Presses the app's 更新, else 安装, else 重新安装 (never 启动: the app is no program).
+    // Presses the app's 更新, else 安装, else 重新安装 (never 启动: the app is no program). An
+    // install that a kill interrupted resumes by itself at the start (the card shows 暂停): then
+    // nothing is pressed and that install is the one the next kill meets.
     bool press()
     {
         const QString script = QStringLiteral(
             "(function () { var all = Array.prototype.slice.call(document.querySelectorAll('#app-90 .actions button'));"
+            " if (all.some(function (x) { return x.textContent === '暂停' || x.textContent === '继续'; }))"
+            "   return 'resumed';"
             " var b = ['更新', '安装', '重新安装'].map(function (t) {"
             "   return all.filter(function (x) { return x.textContent === t; })[0]; })"
             "   .filter(function (x) { return x; })[0];"
@@ -314,7 +318,11 @@ int main(int argc, char** argv)
     std::printf("recoveries checked                 %d\n", recovered);
     std::printf("app files                          %d\n", files);
     std::printf("%s\n", failure.isEmpty() ? "passed" : qPrintable(QStringLiteral("FAILED: ") + failure));
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         run.session().dumpTrace();
+        const QStringList log = run.session().service().log().split(QLatin1Char('\n'));
+        for (const QString& line : log.mid(std::max<qsizetype>(0, log.size() - 60)))
+            std::printf("service: %s\n", qPrintable(line));
+    }
     return failure.isEmpty() ? 0 : 1;
 }

@@ -27,6 +27,7 @@ const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 struct Level
 {
     double pssMiB = 0;
+    double shellPssMiB = 0; // the shell process alone, without its browser processes
     int threads = 0;
     int descriptors = 0;
 };
@@ -39,6 +40,7 @@ Level level(qint64 shell)
     std::vector<double> pss;
     for (int i = 0; i < 3; ++i) {
         pss.push_back(bench::ProcessFigures::pssTreeMiB(shell));
+        out.shellPssMiB = bench::ProcessFigures::pssMiB(shell);
         out.threads = std::min(out.threads, bench::ProcessFigures::threads(shell));
         out.descriptors = std::min(out.descriptors, bench::ProcessFigures::descriptors(shell));
         QThread::msleep(1000);
@@ -146,6 +148,7 @@ int main(int argc, char** argv)
     std::printf("shell alive at the end          %s\n", alive ? "yes" : "NO");
     std::printf("PSS (shell and browsers)        %.1f MiB -> %.1f MiB (%+.1f %%)\n", start.pssMiB, after.pssMiB,
                 start.pssMiB > 0 ? (after.pssMiB / start.pssMiB - 1) * 100 : 0.0);
+    std::printf("  of it the shell process       %.1f MiB -> %.1f MiB\n", start.shellPssMiB, after.shellPssMiB);
     std::printf("threads                         %d -> %d\n", start.threads, after.threads);
     std::printf("descriptors                     %d -> %d\n", start.descriptors, after.descriptors);
     std::printf("CPU between events (%% of core) %.2f / %.2f / %.2f (min / median / max, page calls on)\n", quiet.min,
