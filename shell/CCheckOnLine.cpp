@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 namespace shell {
 
@@ -105,16 +106,22 @@ void CCheckOnLine::place()
     const QRect around = owner ? owner->frameGeometry() : QRect();
     const int cx = (around.left() + around.right() + 1) / 2;
     const int cy = (around.top() + around.bottom() + 1) / 2;
-    QRect placed(m_description.x + cx - m_description.dx / 2, m_description.y + cy - m_description.dy / 2,
-                 m_description.dx, m_description.dy);
-    // A dialog larger than the work area could not be seen whole, nor its close button reached:
-    // it is cut to the work area and kept inside it.
+    // Around the owner's centre, computed wide: no offset a page sends can overflow.
+    const qint64 left = qint64(m_description.x) + cx - m_description.dx / 2;
+    const qint64 top = qint64(m_description.y) + cy - m_description.dy / 2;
+    QRect placed(0, 0, m_description.dx, m_description.dy);
+    // The modal dialog lies wholly on the work area: one off it (a page may ask for any place)
+    // could be neither seen nor closed while it holds the main window, and one larger than the
+    // work area is cut to it.
     const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : placed;
-    if (placed.width() > work.width() || placed.height() > work.height()) {
+    if (screen) {
+        const QRect work = screen->availableGeometry();
         placed.setSize(placed.size().boundedTo(work.size()));
-        placed.moveLeft(std::clamp(placed.left(), work.left(), work.right() + 1 - placed.width()));
-        placed.moveTop(std::clamp(placed.top(), work.top(), work.bottom() + 1 - placed.height()));
+        placed.moveLeft(static_cast<int>(std::clamp<qint64>(left, work.left(), work.right() + 1 - placed.width())));
+        placed.moveTop(static_cast<int>(std::clamp<qint64>(top, work.top(), work.bottom() + 1 - placed.height())));
+    } else {
+        placed.moveLeft(static_cast<int>(std::clamp<qint64>(left, INT_MIN / 2, INT_MAX / 2)));
+        placed.moveTop(static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)));
     }
     setGeometry(placed);
 }

@@ -188,7 +188,7 @@ QString sizedDescription(const QString& baseUrl, const char* position)
                                    .toBase64());
 }
 
-TEST_F(MainWindowTest, WebDialogSizesAreCutAndACloseRequestWithoutADialogIsForgotten)
+TEST_F(MainWindowTest, WebDialogsAreCutToTheScreenKeptOnItAndACloseRequestWithoutADialogIsForgotten)
 {
     startLoggedIn(1);
     // Fractions are cut, as a number read as an int is.
@@ -215,6 +215,18 @@ TEST_F(MainWindowTest, WebDialogSizesAreCutAndACloseRequestWithoutADialogIsForgo
     // Esc closes as a window close does, with the code kept from the last close request.
     ASSERT_TRUE(m_session.keys({ QStringLiteral("Escape") }));
     EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-closed 5" }, 15000, from).empty());
+
+    // Asked for a place off the screen, so far off that the sum would overflow: the modal dialog
+    // stays wholly on the screen, where it can be seen and closed.
+    from = mark();
+    ASSERT_TRUE(runIn(
+        QStringLiteral("RIRororiva/Index"),
+        QStringLiteral("pm.CheckOnLine('%1')")
+            .arg(sizedDescription(m_service->baseUrl(), R"({"x":2147483000,"y":-2147483000,"dx":600,"dy":400})"))));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-open 800,0 600x400" }, 15000, from).empty());
+    EXPECT_FALSE(m_staged.trace().waitFor({ "page-loaded", "Dialog/Confirm" }, 30000, from).empty());
+    ASSERT_TRUE(m_session.keys({ QStringLiteral("Escape") }));
+    EXPECT_FALSE(m_staged.trace().waitFor({ "web-dialog-closed" }, 15000, from).empty());
 }
 
 // The times the shell traced for its questions of one kind ("overlay", "web-dialog") after a line.
