@@ -73,7 +73,8 @@ CkavrenupDlg::CkavrenupDlg(const Update& update, QString packagePath, QByteArray
     setUp(m_close, "closeButton", "关闭", 137, QRect(kWidth - 34, 10, 24, 24), 24);
     setUp(m_updateNow, "updateNowButton", "立刻升级", 135, QRect(120, 354, 104, 28), 104);
     setUp(m_later, "laterButton", "稍后再说", 131, QRect(287, 354, 104, 28), 104);
-    setUp(m_quit, "quitButton", "关闭取消", 134, QRect(287, 354, 104, 28), 104);
+    // A screen reader says what the button's picture reads.
+    setUp(m_quit, "quitButton", "关闭退出", 134, QRect(287, 354, 104, 28), 104);
     connect(m_close, &QAbstractButton::clicked, this, &CkavrenupDlg::confirmQuit);
     connect(m_quit, &QAbstractButton::clicked, this, &CkavrenupDlg::confirmQuit);
     connect(m_updateNow, &QAbstractButton::clicked, this, &CkavrenupDlg::startUpdate);
