@@ -36,7 +36,9 @@ struct Level
 // of a few samples, so that a short-lived thread is not counted).
 Level level(qint64 shell)
 {
-    Level out { 0, 1 << 30, 1 << 30 };
+    Level out;
+    out.threads = 1 << 30;
+    out.descriptors = 1 << 30;
     std::vector<double> pss;
     for (int i = 0; i < 3; ++i) {
         pss.push_back(bench::ProcessFigures::pssTreeMiB(shell));
