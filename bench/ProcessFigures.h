@@ -76,12 +76,13 @@ struct ProcessFigures
         return mib;
     }
 
-    // CPU time (user + system) in seconds used so far by the process and its descendants.
-    static double cpuSeconds(qint64 root)
+    // CPU time (user + system) in seconds used so far by the process and, unless `alone`, its
+    // descendants.
+    static double cpuSeconds(qint64 root, bool alone = false)
     {
         static const double ticks = 100.0; // USER_HZ on Linux
         double total = 0;
-        for (qint64 pid : tree(root)) {
+        for (qint64 pid : alone ? QList<qint64> { root } : tree(root)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
                 continue;

@@ -334,8 +334,11 @@ class Journey:
 
     def catalogue_install(self, main):
         origin = self.pages_origin()
-        # Slow the archive down so the progress can be seen.
-        self.http("POST", "control/files", {"path": "/files/apps/kavren-demo-window.rar", "throttle": 60000})
+        # Slow the archive down so that its download takes about six seconds and the progress
+        # can be seen (its size depends on how the demo tool was built).
+        archive = os.path.join(self.app, "devservice", "files", "apps", "kavren-demo-window.rar")
+        rate = max(1024, os.path.getsize(archive) // 6)
+        self.http("POST", "control/files", {"path": "/files/apps/kavren-demo-window.rar", "throttle": rate})
         self.click_in_page(main, origin, CATALOGUE, "#app-%s .actions button" % DEMO_APP, "安装")
         self.wait("the install made no progress",
                   lambda: any(c["args"][0] == DEMO_APP and percent(c["args"][1]) >= 20

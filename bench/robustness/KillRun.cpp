@@ -14,6 +14,7 @@
 //   kavren_robust_kill [--kills N] [--files N] [--seed S]   (needs the stage, under xvfb-run)
 // Prints the figures; exits 1 when a check failed.
 #include "account/SavedAccountStore.h"
+#include "bench/ProcessFigures.h"
 #include "platform/JsonReader.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
@@ -319,6 +320,15 @@ int main(int argc, char** argv)
     std::printf("app files                          %d\n", files);
     std::printf("%s\n", failure.isEmpty() ? "passed" : qPrintable(QStringLiteral("FAILED: ") + failure));
     if (!failure.isEmpty()) {
+        // The dev service's own state, in case it is the service that stopped answering.
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"),
+                    { QStringLiteral("-f"), run.session().staged().file(QStringLiteral("kavren-devservice")) });
+        pgrep.waitForFinished(5000);
+        const qint64 service
+            = QString::fromUtf8(pgrep.readAllStandardOutput()).split(QLatin1Char('\n')).first().toLongLong();
+        std::printf("dev service %lld: %d threads, %d descriptors\n", static_cast<long long>(service),
+                    bench::ProcessFigures::threads(service), bench::ProcessFigures::descriptors(service));
         run.session().dumpTrace();
         const QStringList log = run.session().service().log().split(QLatin1Char('\n'));
         for (const QString& line : log.mid(std::max<qsizetype>(0, log.size() - 60)))

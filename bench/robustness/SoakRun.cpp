@@ -13,10 +13,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,6 @@ const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 struct Level
 {
     double pssMiB = 0;
-    double shellPssMiB = 0; // the shell process alone, without its browser processes
     int threads = 0;
     int descriptors = 0;
 };
@@ -42,7 +44,6 @@ Level level(qint64 shell)
     std::vector<double> pss;
     for (int i = 0; i < 3; ++i) {
         pss.push_back(bench::ProcessFigures::pssTreeMiB(shell));
-        out.shellPssMiB = bench::ProcessFigures::pssMiB(shell);
         out.threads = std::min(out.threads, bench::ProcessFigures::threads(shell));
         out.descriptors = std::min(out.descriptors, bench::ProcessFigures::descriptors(shell));
         QThread::msleep(1000);
@@ -51,12 +52,36 @@ Level level(qint64 shell)
     return out;
 }
 
-// The share of one core the shell's tree used over `ms`.
-double cpuShare(qint64 shell, int ms)
+// Each process of the shell's tree by what it is (the shell, or Chromium's --type) with its PSS.
+std::map<QString, double> pssByKind(qint64 shell)
 {
-    const double before = bench::ProcessFigures::cpuSeconds(shell);
+    std::map<QString, double> out;
+    for (qint64 pid : bench::ProcessFigures::tree(shell)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QString kind = QStringLiteral("shell");
+        if (pid != shell && cmdline.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression type(QStringLiteral("--type=([a-z-]+)"));
+            const auto m = type.match(QString::fromUtf8(cmdline.readAll().replace('\0', ' ')));
+            kind = m.hasMatch() ? m.captured(1) : QStringLiteral("other");
+        }
+        out[kind] += bench::ProcessFigures::pssMiB(pid);
+    }
+    return out;
+}
+
+// The share of one core (in %) the shell's tree used over `ms`, and of it the shell process's.
+struct CpuShare
+{
+    double tree = 0;
+    double shell = 0;
+};
+CpuShare cpuShare(qint64 shell, int ms)
+{
+    const double tree = bench::ProcessFigures::cpuSeconds(shell);
+    const double own = bench::ProcessFigures::cpuSeconds(shell, true);
     QThread::msleep(static_cast<unsigned long>(ms));
-    return (bench::ProcessFigures::cpuSeconds(shell) - before) / (ms / 1000.0);
+    return { (bench::ProcessFigures::cpuSeconds(shell) - tree) * 100000.0 / ms,
+             (bench::ProcessFigures::cpuSeconds(shell, true) - own) * 100000.0 / ms };
 }
 
 } // namespace
@@ -105,6 +130,7 @@ int main(int argc, char** argv)
     // The first minute warms the caches up; the level is taken after it.
     QThread::msleep(30000);
     const Level start = level(shell);
+    const std::map<QString, double> startKinds = pssByKind(shell);
 
     QElapsedTimer clock;
     clock.start();
@@ -132,7 +158,7 @@ int main(int argc, char** argv)
         QThread::msleep(3000);
         const qint64 quiet = next - clock.elapsed() - 200;
         if (quiet > 1000)
-            quietCpu.push_back(cpuShare(shell, static_cast<int>(quiet)) * 100.0);
+            quietCpu.push_back(cpuShare(shell, static_cast<int>(quiet)).tree);
         while (clock.elapsed() < next)
             QThread::msleep(20);
     }
@@ -142,7 +168,8 @@ int main(int argc, char** argv)
     session.runIn(kCatalogue, QStringLiteral("clearInterval(window.__soak), true"));
     QThread::msleep(20000);
     const Level after = alive ? level(shell) : Level {};
-    const double idleCpu = alive ? cpuShare(shell, 30000) * 100.0 : 0;
+    const std::map<QString, double> afterKinds = alive ? pssByKind(shell) : std::map<QString, double> {};
+    const CpuShare idle = alive ? cpuShare(shell, 30000) : CpuShare {};
     const bench::Figures quiet = bench::Figures::of(quietCpu);
 
     std::printf("soak                            %d min, %d news pushes, %d reinstalls (%d failed)\n", minutes, pushes,
@@ -150,14 +177,18 @@ int main(int argc, char** argv)
     std::printf("shell alive at the end          %s\n", alive ? "yes" : "NO");
     std::printf("PSS (shell and browsers)        %.1f MiB -> %.1f MiB (%+.1f %%)\n", start.pssMiB, after.pssMiB,
                 start.pssMiB > 0 ? (after.pssMiB / start.pssMiB - 1) * 100 : 0.0);
-    std::printf("  of it the shell process       %.1f MiB -> %.1f MiB\n", start.shellPssMiB, after.shellPssMiB);
+    for (const auto& [kind, mib] : afterKinds) {
+        const auto before = startKinds.find(kind);
+        std::printf("    %-27s %.1f MiB -> %.1f MiB\n", qPrintable(kind),
+                    before == startKinds.end() ? 0.0 : before->second, mib);
+    }
     std::printf("threads                         %d -> %d\n", start.threads, after.threads);
     std::printf("descriptors                     %d -> %d\n", start.descriptors, after.descriptors);
     std::printf("CPU between events (%% of core) %.2f / %.2f / %.2f (min / median / max, page calls on)\n", quiet.min,
                 quiet.median, quiet.max);
-    std::printf("CPU at rest (%% of a core)       %.2f\n", idleCpu);
+    std::printf("CPU at rest (%% of a core)       %.2f, of it the shell process %.2f\n", idle.tree, idle.shell);
     const bool ok = alive && reinstallFailures == 0 && after.pssMiB <= start.pssMiB * 1.05
-        && after.threads <= start.threads && after.descriptors <= start.descriptors && idleCpu < 1.0;
+        && after.threads <= start.threads && after.descriptors <= start.descriptors && idle.tree < 1.0;
     std::printf("%s\n", ok ? "passed" : "FAILED");
     return ok ? 0 : 1;
 }
