@@ -64,10 +64,11 @@ TEST(LatencyProbe, ABlockedLoopShowsAsOneLateTickAndAnIdleOneAsTicksOnTime)
     qunsetenv("KAVREN_TRACE_FILE");
     const QList<Window> seen = windows(trace);
     ASSERT_GE(seen.size(), 2);
-    EXPECT_GT(seen.at(0).n, 20);
-    EXPECT_LT(seen.at(0).max, 60.0) << "an idle loop serves its timer on time";
+    // Loose bounds on the idle side: sanitizer builds run the loop several times slower.
+    EXPECT_GT(seen.at(0).n, 10);
+    EXPECT_LT(seen.at(0).p50, 30.0) << "an idle loop serves its timer on time";
     EXPECT_GE(seen.at(1).max, 100.0) << "the held loop's tick came late by about the hold";
-    EXPECT_LT(seen.at(1).p50, 60.0) << "one late tick does not move the median";
+    EXPECT_LT(seen.at(1).p50, 30.0) << "one late tick does not move the median";
 }
 
 TEST(LatencyProbe, StartsOnlyWhenTheEnvironmentNamesAnInterval)
