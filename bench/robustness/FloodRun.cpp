@@ -4,6 +4,7 @@
 // The windows stay responsive when every 5-second window's 99th percentile stays below 50 ms.
 //   kavren_robust_flood [--seconds N] [--rate CALLS_PER_SECOND]   (needs the stage, under xvfb-run)
 // Prints the figures; exits 1 when a check failed.
+#include "bench/robustness/RobustnessRun.h"
 #include "tests/support/ShellSession.h"
 
 #include <QCoreApplication>
@@ -54,27 +55,12 @@ Lateness lateness(testsupport::ShellSession& session, std::size_t from)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int seconds = 30;
-    int rate = 1000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--seconds"))
-            seconds = std::max(5, args.at(i + 1).toInt());
-        if (args.at(i) == QLatin1String("--rate"))
-            rate = std::max(100, args.at(i + 1).toInt());
-    }
-
+    const int seconds = bench::RobustnessRun::option(app.arguments(), "--seconds", 30, 5);
+    const int rate = bench::RobustnessRun::option(app.arguments(), "--rate", 1000, 100);
     testsupport::ShellSession session;
-    if (!session.ok()) {
-        std::fprintf(stderr, "no stage, display or dev service (run ctest -R stage_install first)\n");
-        return 1;
-    }
     session.staged().environment().insert(QStringLiteral("KAVREN_LATENCY_PROBE"), QStringLiteral("10"));
-    std::string why;
-    if (!session.startLoggedIn(1, true, &why)) {
-        std::fprintf(stderr, "the shell did not log in: %s\n", why.c_str());
+    if (!bench::RobustnessRun::startLoggedIn(session))
         return 1;
-    }
     QThread::msleep(11000); // two windows of the probe with the pages at rest
     const std::size_t floodStart = session.mark();
     const Lateness idle = lateness(session, 0);

@@ -15,6 +15,7 @@
 // Prints the figures; exits 1 when a check failed.
 #include "account/SavedAccountStore.h"
 #include "bench/ProcessFigures.h"
+#include "bench/robustness/RobustnessRun.h"
 #include "platform/JsonReader.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
@@ -240,18 +241,11 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int kills = 200;
-    int files = 300;
-    unsigned seed = std::random_device {}();
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--kills"))
-            kills = std::max(1, args.at(i + 1).toInt());
-        if (args.at(i) == QLatin1String("--files"))
-            files = std::max(1, args.at(i + 1).toInt());
-        if (args.at(i) == QLatin1String("--seed"))
-            seed = args.at(i + 1).toUInt();
-    }
+    const int kills = bench::RobustnessRun::option(args, "--kills", 200, 1);
+    const int files = bench::RobustnessRun::option(args, "--files", 300, 1);
+    const int given = bench::RobustnessRun::option(args, "--seed", -1, 0);
+    const unsigned seed = given >= 0 ? static_cast<unsigned>(given) : std::random_device {}();
     QTemporaryDir work;
     QDir(work.path()).mkpath(QStringLiteral("files/apps"));
     KillRun run(work.filePath(QStringLiteral("files")), work.filePath(QStringLiteral("catalogue.json")), files);

@@ -5,6 +5,7 @@
 //   kavren_robust_reconnect [--restarts N]     (needs the stage: ctest -R stage_install)
 // Prints the figures; exits 1 when a check failed.
 #include "bench/ProcessFigures.h"
+#include "bench/robustness/RobustnessRun.h"
 #include "tests/support/ShellSession.h"
 
 #include <QCoreApplication>
@@ -40,23 +41,10 @@ Level settledLevel(qint64 pid)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int restarts = 50;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--restarts"))
-            restarts = std::max(1, args.at(i + 1).toInt());
-    }
-
+    const int restarts = bench::RobustnessRun::option(app.arguments(), "--restarts", 50, 1);
     testsupport::ShellSession session;
-    if (!session.ok()) {
-        std::fprintf(stderr, "no stage, display or dev service (run ctest -R stage_install first)\n");
+    if (!bench::RobustnessRun::startLoggedIn(session))
         return 1;
-    }
-    std::string why;
-    if (!session.startLoggedIn(1, true, &why)) {
-        std::fprintf(stderr, "the shell did not log in: %s\n", why.c_str());
-        return 1;
-    }
     const qint64 shell = session.shell()->processId();
     const Level before = settledLevel(shell);
 

@@ -8,6 +8,7 @@
 //   kavren_robust_soak [--minutes N]   (needs the stage, under xvfb-run)
 #include "bench/BenchFigures.h"
 #include "bench/ProcessFigures.h"
+#include "bench/robustness/RobustnessRun.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -89,23 +90,10 @@ CpuShare cpuShare(qint64 shell, int ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int minutes = 30;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--minutes"))
-            minutes = std::max(2, args.at(i + 1).toInt());
-    }
-
+    const int minutes = bench::RobustnessRun::option(app.arguments(), "--minutes", 30, 2);
     testsupport::ShellSession session;
-    if (!session.ok()) {
-        std::fprintf(stderr, "no stage, display or dev service (run ctest -R stage_install first)\n");
+    if (!bench::RobustnessRun::startLoggedIn(session))
         return 1;
-    }
-    std::string why;
-    if (!session.startLoggedIn(1, true, &why)) {
-        std::fprintf(stderr, "the shell did not log in: %s\n", why.c_str());
-        return 1;
-    }
     const qint64 shell = session.shell()->processId();
     const auto press = [&](const QString& text) {
         const QString script = QStringLiteral("(function () { var b = Array.prototype.slice.call("
