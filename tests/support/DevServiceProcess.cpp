@@ -13,7 +13,12 @@ DevServiceProcess::DevServiceProcess(StagedPrograms& staged, const QStringList& 
     : m_logPath(staged.dir() + QStringLiteral("/../devservice.log"))
 {
     m_process.setProcessEnvironment(staged.environment());
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Its output goes to a file, not a pipe: a pipe that the test does not drain (it sleeps or
+    // waits without an event loop) fills after some 64 KiB of log lines, and the service then
+    // blocks in the middle of a request with its log's lock held.
+    const QString outputPath = staged.dir() + QStringLiteral("/../devservice.out");
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(outputPath);
     m_process.start(staged.file(QStringLiteral("kavren-devservice")),
                     QStringList { QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--session-port"),
                                   QStringLiteral("0"), QStringLiteral("--log"), m_logPath }
@@ -24,20 +29,19 @@ DevServiceProcess::DevServiceProcess(StagedPrograms& staged, const QStringList& 
     static const QRegularExpression ready(QStringLiteral("ready http=(\\d+) session=(\\d+)"));
     QElapsedTimer timer;
     timer.start();
-    QByteArray out;
+    QFile output(outputPath);
     while (timer.elapsed() < 15000 && m_process.state() == QProcess::Running) {
-        m_process.waitForReadyRead(200);
-        out += m_process.readAllStandardOutput();
-        const auto match = ready.match(QString::fromUtf8(out));
-        if (match.hasMatch()) {
-            m_httpPort = match.captured(1).toInt();
-            m_sessionPort = match.captured(2).toInt();
-            break;
+        if (output.isOpen() || output.open(QIODevice::ReadOnly)) {
+            output.seek(0);
+            const auto match = ready.match(QString::fromUtf8(output.readAll()));
+            if (match.hasMatch()) {
+                m_httpPort = match.captured(1).toInt();
+                m_sessionPort = match.captured(2).toInt();
+                break;
+            }
         }
+        QThread::msleep(20);
     }
-    // Keep draining its output so it never blocks on a full pipe.
-    m_process.setReadChannel(QProcess::StandardOutput);
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_process.readAllStandardOutput(); });
 }
 
 DevServiceProcess::~DevServiceProcess()
