@@ -16,9 +16,9 @@ bool UserSettings::isOn(const QString& section, const QString& key) const
     return ProfileFile::read(m_path, section, key) == QLatin1String("1");
 }
 
-void UserSettings::setOn(const QString& section, const QString& key, bool on)
+bool UserSettings::setOn(const QString& section, const QString& key, bool on)
 {
-    ProfileFile::write(m_path, section, key, on ? QStringLiteral("1") : QStringLiteral("0"));
+    return ProfileFile::write(m_path, section, key, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool UserSettings::logOut() const
@@ -26,9 +26,9 @@ bool UserSettings::logOut() const
     return isOn(QStringLiteral("LogOut"), QStringLiteral("LogOut"));
 }
 
-void UserSettings::setLogOut(bool on)
+bool UserSettings::setLogOut(bool on)
 {
-    setOn(QStringLiteral("LogOut"), QStringLiteral("LogOut"), on);
+    return setOn(QStringLiteral("LogOut"), QStringLiteral("LogOut"), on);
 }
 
 bool UserSettings::tipCheck() const
@@ -36,9 +36,9 @@ bool UserSettings::tipCheck() const
     return isOn(QStringLiteral("SystemSet"), QStringLiteral("TipCheck"));
 }
 
-void UserSettings::setTipCheck(bool on)
+bool UserSettings::setTipCheck(bool on)
 {
-    setOn(QStringLiteral("SystemSet"), QStringLiteral("TipCheck"), on);
+    return setOn(QStringLiteral("SystemSet"), QStringLiteral("TipCheck"), on);
 }
 
 bool UserSettings::cancelRemind() const
@@ -46,9 +46,9 @@ bool UserSettings::cancelRemind() const
     return isOn(QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"));
 }
 
-void UserSettings::setCancelRemind(bool on)
+bool UserSettings::setCancelRemind(bool on)
 {
-    setOn(QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"), on);
+    return setOn(QStringLiteral("SystemSet"), QStringLiteral("CancelRemind"), on);
 }
 
 QString UserSettings::pushId(const QString& phone) const
@@ -56,14 +56,14 @@ QString UserSettings::pushId(const QString& phone) const
     return ProfileFile::read(m_path, phone + QStringLiteral("PushID"), QStringLiteral("PushID"));
 }
 
-void UserSettings::setPushId(const QString& phone, const QString& id)
+bool UserSettings::setPushId(const QString& phone, const QString& id)
 {
-    ProfileFile::write(m_path, phone + QStringLiteral("PushID"), QStringLiteral("PushID"), id);
+    return ProfileFile::write(m_path, phone + QStringLiteral("PushID"), QStringLiteral("PushID"), id);
 }
 
-void UserSettings::setMip(const QString& value)
+bool UserSettings::setMip(const QString& value)
 {
-    ProfileFile::write(m_path, QStringLiteral("MIP"), QStringLiteral("mip"), value);
+    return ProfileFile::write(m_path, QStringLiteral("MIP"), QStringLiteral("mip"), value);
 }
 
 } // namespace account

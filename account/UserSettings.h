@@ -5,7 +5,8 @@
 namespace account {
 
 // "UserInfo.ini" in the data folder. A switch is on when its value is "1"; "0", a missing file
-// or key, and anything else read as off. Switches are written as "1" or "0".
+// or key, and anything else read as off. Switches are written as "1" or "0". Each setter
+// answers whether the file was written (it is replaced whole, so a failed write leaves the old).
 class UserSettings
 {
 public:
@@ -15,24 +16,24 @@ public:
 
     // On: the user logged out or was displaced; the next start must not log in automatically.
     bool logOut() const;
-    void setLogOut(bool on);
+    bool setLogOut(bool on);
     // The timed reminders in the tray.
     bool tipCheck() const;
-    void setTipCheck(bool on);
+    bool setTipCheck(bool on);
     // On: the autostart invitation is not asked.
     bool cancelRemind() const;
-    void setCancelRemind(bool on);
+    bool setCancelRemind(bool on);
     // Id of the last pushed message shown to this user (section "<phone>PushID"), "0" without one.
     QString pushId(const QString& phone) const;
-    void setPushId(const QString& phone, const QString& id);
+    bool setPushId(const QString& phone, const QString& id);
     // Written on every login attempt; nothing reads it.
-    void setMip(const QString& value);
+    bool setMip(const QString& value);
 
     const QString& path() const { return m_path; }
 
 private:
     bool isOn(const QString& section, const QString& key) const;
-    void setOn(const QString& section, const QString& key, bool on);
+    bool setOn(const QString& section, const QString& key, bool on);
 
     QString m_path;
 };

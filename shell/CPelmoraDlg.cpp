@@ -64,7 +64,7 @@ CPelmoraDlg::CPelmoraDlg(platform::OsServices os, QWidget* parent)
     const QString dataDir = platform::DataDir::path();
     m_windows = std::make_unique<ChildWindows>(ChildWindows::Needs {
         [this]() -> browser::BrowserRuntime& { return browserRuntime(); }, this, m_messages, &m_pages,
-        m_os.autostart.get(), dataDir, m_os.passwords, &m_sharedUser, [this] { return m_dpiScale; } });
+        m_os.autostart.get(), dataDir, m_os.passwords, &m_sharedUser, m_notices.get(), [this] { return m_dpiScale; } });
     m_news = std::make_unique<NewsPopups>(NewsPopups::Needs { [this] { return m_sharedUser.get().phone; }, dataDir,
                                                               m_notices.get(), m_os.desktop.get(), m_os.clock.get(),
                                                               [this] { return m_dpiScale; } });

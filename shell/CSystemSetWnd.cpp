@@ -64,17 +64,14 @@ bool CSystemSetWnd::isAutostartOn() const
     return m_autostartEntry.command() == m_command;
 }
 
-void CSystemSetWnd::setAutostart(bool on)
+bool CSystemSetWnd::setAutostart(bool on)
 {
     // An entry the user may not change leaves things as they are, without a word.
     if (!m_autostartEntry.isWritable())
-        return;
-    if (on) {
-        if (m_autostartEntry.command() != m_command)
-            m_autostartEntry.setCommand(m_command);
-    } else {
-        m_autostartEntry.remove();
-    }
+        return true;
+    if (on)
+        return m_autostartEntry.command() == m_command || m_autostartEntry.setCommand(m_command);
+    return m_autostartEntry.remove();
 }
 
 void CSystemSetWnd::readSwitches()
@@ -114,7 +111,12 @@ void CSystemSetWnd::bind()
                            QStringLiteral("%1,%2,%3,%4").arg(m_autostart, m_autoLogin, m_cancelRemind, m_tipCheck));
 }
 
-void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
+QString CSystemSetWnd::saveFailedText()
+{
+    return QStringLiteral("设置保存失败，请检查磁盘空间后重试");
+}
+
+bool CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
                                  const QString& tipCheck)
 {
     // Saved while the window is closed (a page may save at any time): the switches and the
@@ -122,10 +124,10 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
     if (!isVisible())
         readSwitches();
     const bool startWithDesktop = autostart == QLatin1String("1");
-    setAutostart(startWithDesktop);
+    bool saved = setAutostart(startWithDesktop);
     account::UserSettings settings(m_dataDir);
-    settings.setTipCheck(tipCheck == QLatin1String("1"));
-    settings.setCancelRemind(cancelRemind == QLatin1String("1"));
+    saved = settings.setTipCheck(tipCheck == QLatin1String("1")) && saved;
+    saved = settings.setCancelRemind(cancelRemind == QLatin1String("1")) && saved;
     // Starting with the desktop needs an automatic login, and so a kept password.
     if (startWithDesktop) {
         m_autoLogin = QStringLiteral("1");
@@ -134,12 +136,19 @@ void CSystemSetWnd::saveSettings(const QString& autostart, const QString& autoLo
         m_autoLogin = autoLogin == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     }
     const User user = m_currentUser ? m_currentUser() : User {};
-    m_store.writeList(
-        account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password, m_autoLogin, m_keepPassword));
-    platform::Trace::event(QStringLiteral("settings-saved"),
-                           QStringLiteral("%1,%2,%3,%4").arg(autostart, autoLogin, cancelRemind, tipCheck));
+    saved = m_store.writeList(account::SavedAccountStore::withSettings(m_accounts, user.phone, user.password,
+                                                                       m_autoLogin, m_keepPassword))
+        && saved;
+    const QString choices = QStringLiteral("%1,%2,%3,%4").arg(autostart, autoLogin, cancelRemind, tipCheck);
+    if (!saved) {
+        // The window stays, with the user's choices still on the page, for another try.
+        platform::Trace::event(QStringLiteral("settings-save-failed"), choices);
+        return false;
+    }
+    platform::Trace::event(QStringLiteral("settings-saved"), choices);
     if (isVisible())
         reject();
+    return true;
 }
 
 void CSystemSetWnd::paintEvent(QPaintEvent*)

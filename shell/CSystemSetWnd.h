@@ -53,15 +53,19 @@ public:
     // The page has loaded for the first time since the window opened: hands it the switches.
     void bind();
     // The page's save: applies the four choices ("1" on), writes the files, closes the window.
-    // While the window is closed it reads the switches and accounts first.
-    void saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
+    // While the window is closed it reads the switches and accounts first. False when a file
+    // could not be written (a full disk): every file then holds either its old or its new
+    // content, and the window stays open so that the user can save again.
+    bool saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
                       const QString& tipCheck);
+    // What the user is told when a save failed.
+    static QString saveFailedText();
 
     // The entry holds exactly our command.
     bool isAutostartOn() const;
-    // On: writes the entry unless it already holds the command or cannot be written; off:
-    // removes it.
-    void setAutostart(bool on);
+    // On: writes the entry unless it already holds the command or the user may not change it;
+    // off: removes it. False when a write or removal the entry allows failed.
+    bool setAutostart(bool on);
 
     QString autostartText() const { return m_autostart; }
     QString autoLoginText() const { return m_autoLogin; }

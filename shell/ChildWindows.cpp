@@ -8,6 +8,7 @@
 #include "shell/CCheckOnLine.h"
 #include "shell/CDlgChild.h"
 #include "shell/CMySysMoreNews.h"
+#include "shell/NoticeQueue.h"
 #include "shell/PageBrowsers.h"
 
 namespace shell {
@@ -94,6 +95,13 @@ CSystemSetWnd& ChildWindows::settings()
             m_needs.scale(), m_needs.owner);
     }
     return *m_settings;
+}
+
+void ChildWindows::saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
+                                const QString& tipCheck)
+{
+    if (!settings().saveSettings(autostart, autoLogin, cancelRemind, tipCheck) && m_needs.notices)
+        m_needs.notices->show(CSystemSetWnd::saveFailedText());
 }
 
 void ChildWindows::openSettings()

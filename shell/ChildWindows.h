@@ -27,6 +27,7 @@ namespace shell {
 class CCheckOnLine;
 class CDlgChild;
 class CMySysMoreNews;
+class NoticeQueue;
 class PageBrowsers;
 
 // The main window's child windows with pages of their own: the modal web dialog a page asks
@@ -45,6 +46,7 @@ public:
         QString dataDir;
         std::shared_ptr<platform::PasswordVault> passwords; // the saved accounts' keyring
         const session::SharedUser* user = nullptr; // the settings page's account
+        NoticeQueue* notices = nullptr; // tells of a settings save that failed
         std::function<double()> scale;
     };
 
@@ -65,6 +67,9 @@ public:
     // before the window was ever opened) and its window (only raised while it is open).
     CSystemSetWnd& settings();
     CSystemSetWnd* settingsIfMade() const { return m_settings.get(); }
+    // The settings page's save; a save that failed is told in a notice.
+    void saveSettings(const QString& autostart, const QString& autoLogin, const QString& cancelRemind,
+                      const QString& tipCheck);
     void openSettings();
 
     // A dialog that is on screen already is brought forward instead of run again (true).

@@ -152,8 +152,8 @@ void ShellScriptCommands::install(browser::ScriptCommandHandlers& handlers, cons
     // The settings window's page saves the four switches.
     handlers.on(QStringLiteral("saveSettings"), { "autostart", "autoLogin", "cancelRemind", "tipCheck" },
                 [&windows](const ScriptCommand& c) {
-                    windows.settings().saveSettings(c.text("autostart"), c.text("autoLogin"), c.text("cancelRemind"),
-                                                    c.text("tipCheck"));
+                    windows.saveSettings(c.text("autostart"), c.text("autoLogin"), c.text("cancelRemind"),
+                                         c.text("tipCheck"));
                 });
 }
 

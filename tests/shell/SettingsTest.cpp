@@ -92,6 +92,16 @@ TEST_F(SettingsWindow, AnEntryThatCannotBeWrittenStaysOffSilently)
     EXPECT_EQ(saved().at(0).isAutoLogin, QStringLiteral("1"));
 }
 
+TEST_F(SettingsWindow, ASaveThatCannotWriteItsFilesSaysSo)
+{
+    EXPECT_TRUE(
+        m_window->saveSettings(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")));
+    // The data folder gone stands for a disk that takes nothing more.
+    ASSERT_TRUE(m_dir.remove());
+    EXPECT_FALSE(
+        m_window->saveSettings(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")));
+}
+
 TEST_F(SettingsWindow, OnlyTheExactCommandCountsAsOn)
 {
     m_autostart.stored = QStringLiteral("/opt/kavren/kavrenup /start");
