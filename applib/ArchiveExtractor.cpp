@@ -332,19 +332,26 @@ bool writeAll(int fd, const char* data, size_t size, la_int64_t offset)
     return true;
 }
 
+// How much an unpack may write and how much of its file system it must leave free. diskBound:
+// the budget is what the disk has room for, not the bound the archive's size sets, so going
+// over it means a full disk rather than an oversized archive.
+struct SizeBounds
+{
+    qint64 budget = 0;
+    qint64 keepFree = 0;
+    bool diskBound = false;
+};
+
 class Unpacker
 {
 public:
-    // budget: how many bytes the unpack may write; keepFree: the free bytes of the file system
-    // that must be left.
-    Unpacker(struct archive* archive, int rootFd, const ArchiveExtractor::CancelCheck& cancelled, qint64 budget,
-             qint64 keepFree)
+    Unpacker(struct archive* archive, int rootFd, const ArchiveExtractor::CancelCheck& cancelled,
+             const SizeBounds& bounds)
         : m_archive(archive)
         , m_root(rootFd)
         , m_tree(rootFd)
         , m_cancelled(cancelled)
-        , m_budget(budget)
-        , m_keepFree(keepFree)
+        , m_bounds(bounds)
     {
     }
 
@@ -381,8 +388,9 @@ private:
     Result makeRoom(const std::string& name, qint64 size)
     {
         m_written += size;
-        if (m_written > m_budget)
-            return failed(Failure::TooLarge, name, QStringLiteral("more than %1 bytes").arg(m_budget));
+        if (m_written > m_bounds.budget)
+            return failed(m_bounds.diskBound ? Failure::DiskFull : Failure::TooLarge, name,
+                          QStringLiteral("more than %1 bytes").arg(m_bounds.budget));
         m_sinceFreeCheck += size;
         if (m_sinceFreeCheck >= kFreeCheckInterval) {
             m_sinceFreeCheck = 0;
@@ -390,7 +398,7 @@ private:
             {
             };
             if (::fstatvfs(m_root, &fs) == 0
-                && static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize) < m_keepFree)
+                && static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize) < m_bounds.keepFree)
                 return failed(Failure::DiskFull, name, QStringLiteral("the free reserve is reached"));
         }
         return {};
@@ -567,8 +575,7 @@ private:
     static constexpr qint64 kFreeCheckInterval = 32 * 1024 * 1024;
 
     const ArchiveExtractor::CancelCheck& m_cancelled;
-    const qint64 m_budget;
-    const qint64 m_keepFree;
+    const SizeBounds m_bounds;
     qint64 m_written = 0;
     qint64 m_sinceFreeCheck = 0;
     std::vector<std::vector<std::string>> m_links;
@@ -576,21 +583,25 @@ private:
 };
 
 // What an unpack into the folder may write, and the free bytes it must leave, by the limits.
-// *budget <= 0 when the file system is already at its reserve.
-void sizeBounds(int folderFd, qint64 archiveSize, const ArchiveExtractor::Limits& limits, qint64* budget,
-                qint64* keepFree)
+// A budget <= 0 when the file system is already at its reserve.
+SizeBounds sizeBounds(int folderFd, qint64 archiveSize, const ArchiveExtractor::Limits& limits)
 {
-    *budget = std::max(limits.minimumBound, archiveSize * limits.archiveRatio);
-    *keepFree = 0;
+    SizeBounds bounds;
+    bounds.budget = std::max(limits.minimumBound, archiveSize * limits.archiveRatio);
     struct statvfs fs
     {
     };
     if (::fstatvfs(folderFd, &fs) != 0)
-        return;
+        return bounds;
     const qint64 unit = static_cast<qint64>(fs.f_frsize);
-    *keepFree = std::min(static_cast<qint64>(limits.keepFreeFraction * static_cast<double>(fs.f_blocks) * unit),
-                         limits.keepFreeCap);
-    *budget = std::min(*budget, static_cast<qint64>(fs.f_bavail) * unit - *keepFree);
+    bounds.keepFree = std::min(static_cast<qint64>(limits.keepFreeFraction * static_cast<double>(fs.f_blocks) * unit),
+                               limits.keepFreeCap);
+    const qint64 room = static_cast<qint64>(fs.f_bavail) * unit - bounds.keepFree;
+    if (room < bounds.budget) {
+        bounds.budget = room;
+        bounds.diskBound = true;
+    }
+    return bounds;
 }
 
 } // namespace
@@ -649,11 +660,9 @@ ArchiveExtractor::Result ArchiveExtractor::unpack(const QString& archivePath, co
         return systemFailure(stagingName.toStdString(), openError);
     }
 
-    qint64 budget = 0;
-    qint64 keepFree = 0;
-    sizeBounds(stagingFd.get(), archiveInfo.size(), options.limits, &budget, &keepFree);
+    const SizeBounds bounds = sizeBounds(stagingFd.get(), archiveInfo.size(), options.limits);
     Result result;
-    if (budget <= 0) {
+    if (bounds.budget <= 0) {
         result = failed(Failure::DiskFull, {}, QStringLiteral("the free reserve is reached"));
     } else {
         const Utf8LocaleScope utf8;
@@ -665,7 +674,7 @@ ArchiveExtractor::Result ArchiveExtractor::unpack(const QString& archivePath, co
             const char* text = archive_error_string(archive);
             result = failed(Failure::Damaged, {}, text ? QString::fromUtf8(text) : QString());
         } else {
-            result = Unpacker(archive, stagingFd.get(), options.cancelled, budget, keepFree).run();
+            result = Unpacker(archive, stagingFd.get(), options.cancelled, bounds).run();
         }
         archive_read_free(archive);
     }

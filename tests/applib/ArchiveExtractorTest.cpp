@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -301,6 +302,28 @@ TEST_F(Unpacking, AnUnpackThatWouldEatTheFreeReserveFailsAsDiskFullAndLeavesNoth
     EXPECT_EQ(FileService::snapshot(appFolder()), before);
     EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList { QStringLiteral("5") });
+}
+
+TEST_F(Unpacking, ContentBeyondTheRoomLeftOnTheDiskFailsAsDiskFullNotAsTooLarge)
+{
+    // 64 KiB of room above the reserve for 8 MiB of zeros, which pack into a few kilobytes: the
+    // archive is well within its size bound, the disk is what is short.
+    struct statvfs fs
+    {
+    };
+    ASSERT_EQ(::statvfs(QFile::encodeName(kindFolder()).constData(), &fs), 0);
+    ArchiveExtractor::Options options;
+    options.limits.keepFreeFraction = 1.0;
+    options.limits.keepFreeCap = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize) - 64 * 1024;
+    QString staging;
+    const ArchiveExtractor::Result result
+        = ArchiveExtractor::unpack(archive(testsupport::makeArchive(
+                                       ArchiveFormat::Zip, { ArchiveItem::file("zeros", std::string(8 << 20, '\0')) })),
+                                   appFolder(), options, &staging);
+    EXPECT_EQ(result.failure, Failure::DiskFull) << result.detail.toStdString();
+    EXPECT_EQ(result.message(), QStringLiteral("磁盘空间不足，安装失败"));
+    EXPECT_FALSE(QFileInfo::exists(appFolder()));
+    EXPECT_EQ(QDir(kindFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(Unpacking, ALeftoverStagingFolderOfACrashedUnpackIsCleared)
