@@ -106,7 +106,7 @@ bool ShellSession::startLoggedIn(int startPage, bool waitForLoad, std::string* w
                         .arg(startPage)
                         .arg(waitForLoad ? QStringLiteral("true") : QStringLiteral("false"))
                         .toUtf8());
-    if (!writeAutoLoginFiles(m_staged.dir())) {
+    if (!writeAutoLoginFiles(dataDir())) {
         reason = "cannot write UserInfo.json or UserInfo.ini";
         return false;
     }

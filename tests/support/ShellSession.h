@@ -46,6 +46,12 @@ public:
     // A tray host on the display (trayer): false when there is none to run.
     bool startTray();
 
+    // Where the shell keeps its files: the program folder (a portable install), unless the
+    // test makes that folder read-only and points XDG_DATA_HOME elsewhere; then this is the
+    // folder the shell uses, <XDG_DATA_HOME>/kavren.
+    void setDataDir(const QString& dir) { m_dataDir = dir; }
+    QString dataDir() const { return m_dataDir.isEmpty() ? m_staged.dir() : m_dataDir; }
+
     // Logs in automatically with the start page given and waits until all five pages loaded;
     // false (with the reason in *why) when it did not get there. Without a "UserInfo.ini" of
     // the test's own the user has declined the autostart question.
@@ -86,6 +92,7 @@ private:
     QProcess* m_tray = nullptr;
     QProcess* m_shell = nullptr;
     QString m_window;
+    QString m_dataDir;
 };
 
 } // namespace testsupport
