@@ -3,7 +3,8 @@
 // it writes "UserInfo.json" and "UserInfo.ini"), waits for the catalogue and presses the app's
 // button (安装, 更新 or 重新安装; the served version alternates between rounds, so most rounds
 // replace the installed version), and kills the shell a random time later, from before the
-// press to after the install. After every kill:
+// press to just after the install (the first two rounds measure how long an install takes here
+// and are killed only once theirs completed). After every kill:
 //  - "UserInfo.json" reads and holds the account, "UserInfo.ini" is whole INI text, and the
 //    version record reads;
 //  - the app folder holds exactly one version (all files, one content), unless a switch journal
@@ -32,6 +33,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -254,10 +256,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::mt19937 random(seed);
-    // From before the press to well after a whole install (download, unpack, switch).
+    // From before the press to a little after a whole install (download, unpack, switch); how
+    // long that takes here is measured by the first round, which is not killed before its
+    // install completed.
     std::uniform_int_distribution<int> delay(-300, 2500);
+    qint64 installMs = -1;
 
-    int killed = 0, completedBeforeKill = 0, recovered = 0;
+    int killed = 0, beforePress = 0, completedBeforeKill = 0, recovered = 0;
     QString failure;
     QElapsedTimer total;
     total.start();
@@ -278,14 +283,28 @@ int main(int argc, char** argv)
         if (!failure.isEmpty())
             break;
         ++recovered;
-        const int wait = delay(random);
+        // The first two rounds (an install, then an update) measure how long an install takes
+        // here, press included, and are killed only once theirs completed.
+        const bool calibrating = round < 2 && !last;
+        const int wait = calibrating ? 0 : delay(random);
         if (wait < 0 && !last) {
             // Killed during the start's own saves and page loads, before any press.
             QThread::msleep(static_cast<unsigned long>(-wait));
+            ++beforePress;
         } else {
+            QElapsedTimer pressed;
+            pressed.start();
             if (!run.press()) {
                 failure = QStringLiteral("round %1: the app's button could not be pressed").arg(round);
                 break;
+            }
+            if (calibrating) {
+                if (!testsupport::waitUntil([&] { return run.installed(); }, 60000)) {
+                    failure = QStringLiteral("round %1: the install did not complete").arg(round);
+                    break;
+                }
+                installMs = std::max(installMs, pressed.elapsed());
+                delay = std::uniform_int_distribution<int>(-300, static_cast<int>(installMs * 5 / 4) + 50);
             }
             if (last) {
                 if (!testsupport::waitUntil([&] { return run.installed(); }, 60000))
@@ -309,7 +328,10 @@ int main(int argc, char** argv)
 
     std::printf("seed                               %u\n", seed);
     std::printf("kills of the shell                 %d in %.0f s\n", killed, total.elapsed() / 1000.0);
-    std::printf("  installs complete before a kill  %d\n", completedBeforeKill);
+    std::printf("  before the press                 %d\n", beforePress);
+    std::printf("  during an install                %d\n", killed - beforePress - completedBeforeKill);
+    std::printf("  after the install completed      %d (an install took %lld ms)\n", completedBeforeKill,
+                static_cast<long long>(installMs));
     std::printf("recoveries checked                 %d\n", recovered);
     std::printf("app files                          %d\n", files);
     std::printf("%s\n", failure.isEmpty() ? "passed" : qPrintable(QStringLiteral("FAILED: ") + failure));
