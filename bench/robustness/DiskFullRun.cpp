@@ -14,7 +14,6 @@
 // Prints each step; exits 1 when a check failed, 2 when it cannot make its file system.
 #include "account/SavedAccountStore.h"
 #include "bench/robustness/RobustnessRun.h"
-#include "platform/JsonReader.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -27,8 +26,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <json/json.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -118,18 +115,6 @@ qint64 freeBytes(const QString& folder)
     if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
         return -1;
     return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 // A zip archive of one file of `size` bytes, random (it does not shrink) or zeros (it does).
@@ -242,20 +227,9 @@ public:
         return log.isEmpty() ? 0 : log.last().seq;
     }
 
-    // What the version record says of the app ("" without an entry, "unreadable").
     QString recorded(const App& app) const
     {
-        const QString path = data(QStringLiteral("DownLoadAppInfo.json"));
-        if (!QFileInfo::exists(path))
-            return {};
-        Json::Value root;
-        if (!platform::JsonReader::parse(readAll(path), &root) || !root.isObject())
-            return QStringLiteral("unreadable");
-        for (const Json::Value& entry : root["SoftVersionList"]) {
-            if (entry.isObject() && entry["Id"].asString() == app.id)
-                return QString::fromStdString(entry["Version"].asString());
-        }
-        return {};
+        return bench::RobustnessRun::recordedVersion(m_dataDir, QLatin1String(app.id));
     }
 
     // Whatever an install of the app left in the app library: its folder, staging and switch
@@ -313,8 +287,8 @@ int main(int argc, char** argv)
     QDir().mkpath(dataDir);
     if (!makeArchive(files + QStringLiteral("/apps/") + QLatin1String(kLargeArchive.archive), 8 * kMiB, true)
         || !makeArchive(files + QStringLiteral("/apps/") + QLatin1String(kLargeContent.archive), 24 * kMiB, false)
-        || !writeAll(catalogue,
-                     "{\"apps\":[" + catalogueEntry(kLargeArchive) + "," + catalogueEntry(kLargeContent) + "]}")) {
+        || !bench::RobustnessRun::writeFile(
+            catalogue, "{\"apps\":[" + catalogueEntry(kLargeArchive) + "," + catalogueEntry(kLargeContent) + "]}")) {
         std::fprintf(stderr, "cannot make the apps' archives (bsdtar)\n");
         return 2;
     }
@@ -368,8 +342,8 @@ int main(int argc, char** argv)
               .arg(run.leftovers(kLargeContent).join(QLatin1Char(' '))));
 
     // 3. A settings save with no byte free.
-    const QByteArray iniBefore = readAll(run.data(QStringLiteral("UserInfo.ini")));
-    const QByteArray accountsBefore = readAll(run.data(QStringLiteral("UserInfo.json")));
+    const QByteArray iniBefore = bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.ini")));
+    const QByteArray accountsBefore = bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.json")));
     filler.fillLeaving(0);
     std::printf("settings save with %lld KiB free:\n", freeBytes(disk) / 1024);
     std::size_t mark = session.mark();
@@ -381,8 +355,9 @@ int main(int argc, char** argv)
         session.staged().prompts().answer(*notice, "ok");
     check(!session.staged().trace().waitFor({ "settings-save-failed" }, 1000, mark).empty(),
           QStringLiteral("the save is traced as failed"));
-    check(readAll(run.data(QStringLiteral("UserInfo.ini"))) == iniBefore, QStringLiteral("UserInfo.ini as before"));
-    check(readAll(run.data(QStringLiteral("UserInfo.json"))) == accountsBefore,
+    check(bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.ini"))) == iniBefore,
+          QStringLiteral("UserInfo.ini as before"));
+    check(bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.json"))) == accountsBefore,
           QStringLiteral("UserInfo.json as before"));
 
     // Space again: the same three succeed.
@@ -401,9 +376,10 @@ int main(int argc, char** argv)
     check(run.saveSettings(QStringLiteral("1")), QStringLiteral("the page saved the settings"));
     check(!session.staged().trace().waitFor({ "settings-saved" }, 10000, mark).empty(),
           QStringLiteral("the settings are saved"));
-    check(readAll(run.data(QStringLiteral("UserInfo.ini"))).contains("TipCheck=1"),
+    check(bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.ini"))).contains("TipCheck=1"),
           QStringLiteral("UserInfo.ini holds the new switch"));
-    check(!account::SavedAccountStore::parse(readAll(run.data(QStringLiteral("UserInfo.json")))).isEmpty(),
+    check(!account::SavedAccountStore::parse(bench::RobustnessRun::readFile(run.data(QStringLiteral("UserInfo.json"))))
+               .isEmpty(),
           QStringLiteral("UserInfo.json holds the account"));
 
     std::printf("%s\n",

@@ -17,7 +17,6 @@
 #include "account/SavedAccountStore.h"
 #include "bench/ProcessFigures.h"
 #include "bench/robustness/RobustnessRun.h"
-#include "platform/JsonReader.h"
 #include "tests/support/ShellSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -31,8 +30,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <json/json.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -43,18 +40,6 @@ namespace {
 const QString kAppId = QStringLiteral("90");
 const QString kCatalogue = QStringLiteral("RIRororiva/Index");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
 // A zip archive of `files` small files in 20 folders, each holding the version text.
 bool makeVersion(const QString& archive, const QString& version, int files)
 {
@@ -62,7 +47,7 @@ bool makeVersion(const QString& archive, const QString& version, int files)
     for (int i = 0; i < files; ++i) {
         const QString folder = tree.filePath(QStringLiteral("part%1").arg(i % 20));
         QDir().mkpath(folder);
-        if (!writeAll(folder + QStringLiteral("/f%1.txt").arg(i), version.toUtf8()))
+        if (!bench::RobustnessRun::writeFile(folder + QStringLiteral("/f%1.txt").arg(i), version.toUtf8()))
             return false;
     }
     return QProcess::execute(QStringLiteral("bsdtar"),
@@ -81,35 +66,13 @@ QString versionIn(const QString& folder, int files)
     int found = 0;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString text = QString::fromUtf8(readAll(it.next()));
+        const QString text = QString::fromUtf8(bench::RobustnessRun::readFile(it.next()));
         if (!version.isEmpty() && text != version)
             return QStringLiteral("mixed");
         version = text;
         ++found;
     }
     return found == files ? version : QStringLiteral("mixed");
-}
-
-// What the version record says of the app: its version, "" without an entry, "unreadable".
-QString recorded(const QString& dataDir)
-{
-    const QString path = dataDir + QStringLiteral("/DownLoadAppInfo.json");
-    if (!QFileInfo::exists(path))
-        return {};
-    Json::Value root;
-    if (!platform::JsonReader::parse(readAll(path), &root) || !root.isObject())
-        return QStringLiteral("unreadable");
-    const Json::Value& list = root["SoftVersionList"];
-    if (list.isNull())
-        return {};
-    if (!list.isArray())
-        return QStringLiteral("unreadable");
-    for (const Json::Value& entry : list) {
-        if (entry.isObject() && entry["Id"].isString() && QString::fromStdString(entry["Id"].asString()) == kAppId)
-            return entry["Version"].isString() ? QString::fromStdString(entry["Version"].asString())
-                                               : QStringLiteral("unreadable");
-    }
-    return {};
 }
 
 // Whole INI text: every line a section, a key=value pair, a comment or empty.
@@ -155,7 +118,7 @@ public:
                                      "\"DownloadUrl\":\"/files/apps/many.zip\",\"VersionString\":\""
             + version.toUtf8()
             + "\",\"Description\":\"robustness\",\"Size\":\"1 MB\",\"Category\":\"数据分析\",\"Cost\":0}]}";
-        return writeAll(m_catalogue, catalogue);
+        return bench::RobustnessRun::writeFile(m_catalogue, catalogue);
     }
 
     // Starts the shell and waits until the catalogue has loaded; false when it did not.
@@ -204,12 +167,12 @@ public:
     QString checkAfterKill()
     {
         const QList<account::SavedAccount> accounts
-            = account::SavedAccountStore::parse(readAll(data(QStringLiteral("UserInfo.json"))));
+            = account::SavedAccountStore::parse(bench::RobustnessRun::readFile(data(QStringLiteral("UserInfo.json"))));
         if (accounts.isEmpty() || accounts.first().account != QLatin1String("13800000001"))
             return QStringLiteral("UserInfo.json lost its account");
-        if (!wholeIni(readAll(data(QStringLiteral("UserInfo.ini")))))
+        if (!wholeIni(bench::RobustnessRun::readFile(data(QStringLiteral("UserInfo.ini")))))
             return QStringLiteral("UserInfo.ini is not whole");
-        if (recorded(m_session.staged().dir()) == QLatin1String("unreadable"))
+        if (bench::RobustnessRun::recordedVersion(m_session.staged().dir(), kAppId) == QLatin1String("unreadable"))
             return QStringLiteral("the version record does not read");
         const bool switching = QFileInfo::exists(data(QStringLiteral("Applib/.90.switch")));
         if (!switching && versionIn(appFolder(), m_files) == QLatin1String("mixed"))
@@ -221,7 +184,7 @@ public:
     QString checkAfterRecovery()
     {
         const QString folder = versionIn(appFolder(), m_files);
-        const QString record = recorded(m_session.staged().dir());
+        const QString record = bench::RobustnessRun::recordedVersion(m_session.staged().dir(), kAppId);
         if (folder == QLatin1String("mixed"))
             return QStringLiteral("after recovery the app folder is mixed");
         if (folder != record)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/JsonReader.h"
 #include "tests/support/ShellSession.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <json/json.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +27,41 @@ struct RobustnessRun
                 return std::max(least, args.at(i + 1).toInt());
         }
         return fallback;
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static bool writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+    }
+
+    // What the data folder's version record says of an app: its version, "" without an entry,
+    // "unreadable" when the record does not read as one.
+    static QString recordedVersion(const QString& dataDir, const QString& id)
+    {
+        const QString path = dataDir + QStringLiteral("/DownLoadAppInfo.json");
+        if (!QFileInfo::exists(path))
+            return {};
+        Json::Value root;
+        if (!platform::JsonReader::parse(readFile(path), &root) || !root.isObject())
+            return QStringLiteral("unreadable");
+        const Json::Value& list = root["SoftVersionList"];
+        if (list.isNull())
+            return {};
+        if (!list.isArray())
+            return QStringLiteral("unreadable");
+        for (const Json::Value& entry : list) {
+            if (entry.isObject() && entry["Id"].isString() && QString::fromStdString(entry["Id"].asString()) == id)
+                return entry["Version"].isString() ? QString::fromStdString(entry["Version"].asString())
+                                                   : QStringLiteral("unreadable");
+        }
+        return {};
     }
 
     // Starts the session's shell logged in; false (said on stderr) when it cannot.
