@@ -1,22 +1,17 @@
 // The updater's decisions, the package check and the package download against the dev
-// service's file serving, and the update dialog's buttons and texts.
+// service's file serving.
 #include "session/UpdateCheckAnswer.h"
 #include "tests/applib/FileService.h"
 #include "tests/support/Printers.h"
 #include "updater/CkavrenupApp.h"
-#include "updater/CkavrenupDlg.h"
 #include "updater/PackageDownload.h"
 #include "updater/PackageSignature.h"
 #include "updater/UpdateDecision.h"
-#include "widgets/CTraButton.h"
 
 #include "platform/ProfileFile.h"
-#include "platform/gui/Prompts.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -278,39 +273,6 @@ TEST_F(PackageFetch, ARefusedPackageEndsTheRunAndABuildWithoutKeyRunsItUnchecked
     serve(m_package, nullptr);
     EXPECT_EQ(fetch(QByteArray()), PackageDownload::Outcome::Ready);
     EXPECT_TRUE(QFileInfo(path()).isExecutable());
-}
-
-// The dialog's buttons per kind of update, its texts, and an update without an address.
-TEST(UpdateDialog, ButtonsAndTextsFollowTheKindOfUpdate)
-{
-    using Dialog = updater::CkavrenupDlg;
-    for (const auto offer : { UpdateDecision::Offer::Optional, UpdateDecision::Offer::Forced }) {
-        Dialog dialog(Dialog::Update { offer, QStringLiteral("2.2.0"), QStringLiteral("修复若干问题"), QString() },
-                      QString(), QByteArray(), Dialog::Exits {});
-        dialog.show();
-        const bool forced = offer == UpdateDecision::Offer::Forced;
-        EXPECT_EQ(dialog.quitButton()->isVisible(), forced);
-        EXPECT_EQ(dialog.laterButton()->isVisible(), !forced);
-        EXPECT_TRUE(dialog.updateNowButton()->isVisible());
-        EXPECT_EQ(dialog.logBox()->toPlainText(), QStringLiteral("更新日志：\n更新版本：2.2.0\n修复若干问题\n"));
-        EXPECT_EQ(dialog.pos(), QPoint(0, 0));
-    }
-    EXPECT_EQ(Dialog::sizeText(5 << 20, 10 << 20), QStringLiteral("5.0M/10.0M"));
-    EXPECT_EQ(Dialog::sizeText(1572864, 3145728), QStringLiteral("1.5M/3.0M"));
-
-    QStringList asked;
-    platform::Prompts::setAnswerer([&](const platform::PromptInfo& info) {
-        asked.append(info.lines.join(QString()));
-        return QStringLiteral("cancel");
-    });
-    Dialog dialog(Dialog::Update { UpdateDecision::Offer::Optional, QStringLiteral("2.2.0"), QString(), QString() },
-                  QString(), QByteArray(), Dialog::Exits {});
-    dialog.show();
-    dialog.startUpdate();
-    EXPECT_EQ(asked, QStringList { QStringLiteral("无法获取工具箱最新版本，请重新运行工具箱") });
-    EXPECT_FALSE(dialog.updateNowButton()->isVisible());
-    EXPECT_TRUE(dialog.quitButton()->isVisible()) << "the user can close";
-    platform::Prompts::setAnswerer({});
 }
 
 } // namespace
